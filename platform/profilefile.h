@@ -1,0 +1,28 @@
+#pragma once
+// INI (profile) files with the semantics of the Windows profile functions,
+// one value at a time.  See profilefile.cpp for the details of the format.
+#include <QString>
+
+namespace platform {
+
+class ProfileFile
+{
+public:
+    explicit ProfileFile(const QString &path);
+
+    QString path() const { return m_path; }
+
+    // Section and key matched ignoring case, first match wins, blanks around
+    // the value trimmed, at most 2047 characters; `defaultValue` when missing.
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+
+    // Replaces the value in place, or adds the key at the end of its section
+    // (the section at the end of the file), creating the file if needed; every
+    // other byte stays.  Throws PlatformError "Unable to write to <path>".
+    void writeString(const QString &section, const QString &key, const QString &value);
+
+private:
+    QString m_path;
+};
+
+} // namespace platform

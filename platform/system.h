@@ -1,0 +1,15 @@
+#pragma once
+// Questions about the running system.
+#include <QString>
+
+namespace platform {
+
+// The program folder: the running executable's folder, with a trailing "/".
+QString programFolder();
+
+// True where the per-user settings folder is used (the Windows Vista and later
+// branch); false in portable mode, turned on by QUILLBOX_PORTABLE=1, where the
+// settings live beside the program.
+bool isNewerSystem();
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// File and folder operations with the semantics of the Windows calls the
+// program was designed around, on a case-sensitive Linux file system.
+// Paths are native ('/' separated).  None of these throws; each reports
+// success or failure by its result.
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Attribute bits of a found entry, with the Windows values.
+enum FileAttribute : uint32_t {
+    faReadOnly = 0x01,  // the file is not writable by us
+    faHidden = 0x02,    // the name starts with "."
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+    faAnyFile = 0x3F,
+};
+
+struct FoundEntry
+{
+    QString name;        // bare name, no folder
+    uint32_t attributes; // FileAttribute bits
+};
+
+// Windows wildcard match: letter case ignored, "*" any run, "?" one
+// character, "*.*" every name (names without a dot included), "" as "*.*".
+bool matchesMask(const QString &name, const QString &mask);
+
+// Lists the entries directly in `folder` whose names match `mask`, in the
+// order the file system returns them, "." and ".." never included.  Returns
+// false (and leaves `entries` untouched) when `folder` is not an existing
+// folder.
+bool findEntries(const QString &folder, const QString &mask, std::vector<FoundEntry> &entries);
+
+// Attributes of an existing entry, or -1 when they cannot be read.
+int64_t fileAttributes(const QString &path);
+
+bool directoryExists(const QString &path);
+// A regular file (or anything not a folder) exists at exactly this path.
+bool fileExists(const QString &path);
+// A file exists whose name matches the last component of `path` ignoring
+// letter case, in the folder named by the rest of `path`.
+bool fileExistsIgnoreCase(const QString &path);
+// The path of the entry in `folder` whose name equals `name` ignoring letter
+// case (the exact name preferred), or an empty string when there is none.
+QString findIgnoreCase(const QString &folder, const QString &name);
+
+// Creates one folder level; false when it exists already or cannot be made.
+bool createDirectory(const QString &path);
+// Deletes a file; refuses a read-only one, as Windows does.
+bool deleteFile(const QString &path);
+// Moves or renames; never replaces an existing target, atomically.
+bool moveFile(const QString &from, const QString &to);
+// Copies, replacing an existing target.
+bool copyFile(const QString &from, const QString &to);
+
+} // namespace platform

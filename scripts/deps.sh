@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quillbox needs, skipping those already present.
+# Usage: scripts/deps.sh build|test
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
+  libmspack-dev zlib1g-dev libx11-dev libgl-dev
+  libsdl2-dev libsdl2-mixer-dev
+  libgtest-dev libgmock-dev
+  fp-utils fonts-dejavu-core
+  xvfb xauth
+)
+# Independent readers and writers of cabinets, used by the interop tests.
+test_packages=(cabextract 7zip libarchive-tools gcab)
+
+wanted=("${build_packages[@]}")
+if [ "${1:-build}" = test ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds Quillbox and starts it.  Installs what it needs.  On a machine with
+# no display it starts Quillbox on a virtual X display, saves a screenshot of
+# the main window and prints the picture's path.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+
+bash scripts/deps.sh build
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
+
+# Qt WebEngine refuses to start its sandbox as root.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
+app="$top/build/bin/quillbox"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$app"
+fi
+
+shot="$top/build/quillbox-main-window.png"
+rm -f "$shot"
+display_number=99
+while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X$display_number" ] && break
+  sleep 0.1
+done
+DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb QUILLBOX_SCREENSHOT="$shot" "$app"
+if [ ! -s "$shot" ]; then
+  echo "Quillbox started but no screenshot was made" >&2
+  exit 1
+fi
+echo "$shot"

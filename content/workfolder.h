@@ -1,0 +1,50 @@
+#pragma once
+// Routines that act on the files of one folder chosen by a wildcard mask, and
+// the line-by-line rewrite of a text file.  None descends into sub-folders,
+// none reports to the user: a failed delete, rename or copy is simply not
+// counted.  Paths use the platform's separator.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace content {
+
+// Path with the platform separator appended, unless it is empty or already
+// ends in one.
+QString AddBackslash(const QString &path);
+
+// Appends the bare names of the entries directly in `folder` that match `mask`
+// (sub-folders included), in the order the file system returns them.  False,
+// with `list` untouched, when `folder` is not an existing folder.
+bool FindFiles(const QString &folder, const QString &mask, QStringList &list);
+
+// Deletes the matching files (never sub-folders, never read-only files);
+// returns how many were deleted.
+int DeleteFiles(const QString &folder, const QString &mask);
+
+// Gives every matching file whose name holds "~" the name with "_" in its
+// place (never replacing an existing file), rewriting the working folder's
+// "Flavor.htm" and "Content.ini" after each such rename.
+void RenameTildeFiles(const QString &folder, const QString &mask);
+
+// Replaces every "~" by "_" in the working folder's "Flavor.htm" and
+// "Content.ini".
+void RewriteTildeReferences();
+
+// Copies the matching files, replacing existing targets; returns how many
+// were copied.  A missing target folder copies nothing.
+int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QString &mask);
+
+using LineTransform = std::function<QByteArray(const QByteArray &line)>;
+
+// Rewrites folder/stem.extension line by line through folder/stem.new.
+// Throws platform::PlatformError when either file cannot be read or written;
+// the original is then left unchanged.
+void RewriteTextFile(const QString &folder, const QString &stem, const QString &extension,
+                     const LineTransform &transform);
+
+// The working folder that RewriteTildeReferences acts on; set once at start-up.
+void setWorkingFolder(const QString &folder);
+QString workingFolder();
+
+} // namespace content

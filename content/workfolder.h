@@ -3,6 +3,7 @@
 // the line-by-line rewrite of a text file.  None descends into sub-folders,
 // none reports to the user: a failed delete, rename or copy is simply not
 // counted.  Paths use the platform's separator.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,11 +25,12 @@ int DeleteFiles(const QString &folder, const QString &mask);
 
 // Gives every matching file whose name holds "~" the name with "_" in its
 // place (never replacing an existing file), rewriting the working folder's
-// "Flavor.htm" and "Content.ini" after each such rename.
+// "Flavor.htm" and "Content.ini" after each such rename.  Throws
+// platform::PlatformError when a rewrite fails.
 void RenameTildeFiles(const QString &folder, const QString &mask);
 
 // Replaces every "~" by "_" in the working folder's "Flavor.htm" and
-// "Content.ini".
+// "Content.ini" (found whatever their letter case); a missing one is skipped.
 void RewriteTildeReferences();
 
 // Copies the matching files, replacing existing targets; returns how many
@@ -37,11 +39,25 @@ int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QS
 
 using LineTransform = std::function<QByteArray(const QByteArray &line)>;
 
-// Rewrites folder/stem.extension line by line through folder/stem.new.
-// Throws platform::PlatformError when either file cannot be read or written;
-// the original is then left unchanged.
+// Rewrites folder/stem.extension (found whatever its letter case) line by
+// line through folder/stem.new.  A line ends at LF or CR LF, any other CR is
+// dropped, Ctrl-Z ends the text, and every written line ends in CR LF.
+// Throws platform::PlatformError when either file cannot be read or written
+// or the rewritten text cannot take the original's place; the original is
+// then left unchanged.
 void RewriteTextFile(const QString &folder, const QString &stem, const QString &extension,
                      const LineTransform &transform);
+
+// Literal, case-sensitive replacement of every occurrence of `search`, left to
+// right, without overlap; the replaced text is not searched again.  An empty
+// `search` never matches.
+QByteArray ReplaceAll(const QByteArray &text, const QByteArray &search, const QByteArray &replacement);
+QString ReplaceAll(const QString &text, const QString &search, const QString &replacement);
+
+// The path of the file `name` in `folder`, matched ignoring letter case as the
+// mail client's own file system does; empty when there is no such file (a
+// folder of that name does not count).
+QString findKnownFile(const QString &folder, const QString &name);
 
 // The working folder that RewriteTildeReferences acts on; set once at start-up.
 void setWorkingFolder(const QString &folder);

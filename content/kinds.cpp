@@ -1,0 +1,57 @@
+#include "content/kinds.h"
+
+#include <QtGlobal>
+#include <array>
+
+namespace content {
+
+namespace {
+
+constexpr std::array<const char *, 3> pictureMasks{"*.bmp", "*.gif", "*.jpg"};
+constexpr std::array<const char *, 2> soundMasks{"*.mid", "*.wav"};
+
+// For Animation both the sub-folder and the registry kind name are "Image":
+// that is how the mail client stores them.
+const std::array<ContentKind, kindCount> kindTable{{
+    {"Letter", "Letter", ".imf", "Letter", PreviewRule::FlavorPage, false, true, pictureMasks},
+    {"Ecard", "Ecard", ".imf", "Ecard", PreviewRule::FlavorPage, false, true, pictureMasks},
+    {"Sound", "Sound", ".imw", "Sound", PreviewRule::ProgramSoundPage, true, false, soundMasks},
+    {"Animation", "Image", ".imi", "Image", PreviewRule::ReplaceValue, false, false, pictureMasks},
+    {"Skin", "Skin", ".ims", "Skin", PreviewRule::SkinThumbnail, false, false, pictureMasks},
+}};
+
+} // namespace
+
+const ContentKind &contentKind(int index)
+{
+    Q_ASSERT(isValidKind(index));
+    return kindTable[static_cast<size_t>(index)];
+}
+
+QStringList kindRadioTexts()
+{
+    QStringList texts;
+    for (const ContentKind &kind : kindTable)
+        texts << QString::fromLatin1(kind.radioText);
+    return texts;
+}
+
+KindButtons kindButtons(int index)
+{
+    if (!isValidKind(index))
+        return {};
+    const ContentKind &kind = contentKind(index);
+    return {kind.showsPlayStop, kind.showsPlayStop, kind.showsZoom};
+}
+
+void applyKindChange(KindChangeHost &host, int index)
+{
+    const KindButtons buttons = kindButtons(index);
+    host.setPlayVisible(buttons.play);
+    host.setStopVisible(buttons.stop);
+    host.setZoomVisible(buttons.zoom);
+    host.setNewCollection(QString());
+    host.setNewTitle(QString());
+}
+
+} // namespace content

@@ -1,0 +1,193 @@
+#include "fdi_folder.h"
+
+#include <bit>
+#include <cstring>
+
+namespace fdi {
+
+namespace {
+
+voidpf zlibAlloc(voidpf opaque, uInt items, uInt size)
+{
+    const auto *ctx = static_cast<const Context *>(opaque);
+    if (size != 0 && items > std::numeric_limits<size_t>::max() / size)
+        return Z_NULL;
+    return ctx->allocate(static_cast<size_t>(items) * size);
+}
+
+void zlibFree(voidpf opaque, voidpf address)
+{
+    static_cast<const Context *>(opaque)->release(address);
+}
+
+} // namespace
+
+uint32_t checksum(const uint8_t *data, size_t size, uint32_t seed)
+{
+    const size_t whole = size & ~size_t{3};
+    size_t i = 0;
+    uint32_t sum = seed;
+    if constexpr (std::endian::native == std::endian::little) {
+        // XOR is bytewise, so eight bytes at a time fold to the same sum.
+        uint64_t wide = 0;
+        for (; i + 8 <= whole; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, data + i, 8);
+            wide ^= v;
+        }
+        sum ^= static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
+    }
+    for (; i < whole; i += 4)
+        sum ^= readU32(data + i);
+    uint32_t tail = 0;
+    switch (size & 3) {
+    case 3:
+        tail |= static_cast<uint32_t>(data[i++]) << 16;
+        [[fallthrough]];
+    case 2:
+        tail |= static_cast<uint32_t>(data[i++]) << 8;
+        [[fallthrough]];
+    case 1:
+        tail |= data[i];
+        break;
+    default:
+        break;
+    }
+    return sum ^ tail;
+}
+
+FolderDecoder::FolderDecoder(const Context &ctx, Input &in, uint8_t dataReserve, bool lastFolderContinues)
+    : m_ctx(ctx), m_in(in), m_dataReserve(dataReserve), m_lastFolderContinues(lastFolderContinues),
+      m_staging(ctx, kStaging), m_compressed(ctx, kMaxBlockInput)
+{
+}
+
+FolderDecoder::~FolderDecoder()
+{
+    if (m_zlibReady)
+        inflateEnd(&m_zlib);
+}
+
+bool FolderDecoder::handles(uint16_t compression)
+{
+    const unsigned type = compression & tcompMASK_TYPE;
+    return type == tcompTYPE_NONE || type == tcompTYPE_MSZIP;
+}
+
+Status FolderDecoder::start(const Folder &folder, bool isLastFolder)
+{
+    if (!handles(folder.compression))
+        return Status::BadCompressionType;
+    if ((folder.compression & tcompMASK_TYPE) == tcompTYPE_MSZIP && !m_zlibReady) {
+        m_zlib.zalloc = zlibAlloc;
+        m_zlib.zfree = zlibFree;
+        m_zlib.opaque = const_cast<Context *>(&m_ctx);
+        const int rc = inflateInit2(&m_zlib, -MAX_WBITS);
+        if (rc == Z_MEM_ERROR)
+            return Status::AllocFail;
+        if (rc != Z_OK)
+            return Status::DecompressFail;
+        m_zlibReady = true;
+    }
+    if (!m_in.seek(folder.dataOffset))
+        return Status::Truncated;
+    m_folder = &folder;
+    m_isLastFolder = isLastFolder;
+    m_blocksLeft = folder.blockCount;
+    m_fill = 0;
+    m_position = 0;
+    return Status::Ok;
+}
+
+Status FolderDecoder::produce(const uint8_t *&data, size_t &size)
+{
+    uint8_t *buf = m_staging.data();
+    if (m_fill + kMaxBlockOutput > kStaging) {
+        const size_t keep = m_fill < kHistory ? m_fill : kHistory;
+        std::memmove(buf, buf + m_fill - keep, keep);
+        m_fill = keep;
+    }
+    const size_t first = m_fill;
+    while (m_blocksLeft > 0 && m_fill + kMaxBlockOutput <= kStaging) {
+        uint32_t produced = 0;
+        const Status status = decodeBlock(buf + m_fill, produced);
+        if (status != Status::Ok)
+            return status;
+        m_fill += produced;
+        --m_blocksLeft;
+    }
+    data = buf + first;
+    size = m_fill - first;
+    m_position += static_cast<uint32_t>(size);
+    return Status::Ok;
+}
+
+Status FolderDecoder::decodeBlock(uint8_t *out, uint32_t &outSize)
+{
+    uint8_t header[cfdata_SIZEOF + 255];
+    const size_t headerSize = cfdata_SIZEOF + m_dataReserve;
+    if (!m_in.read(header, headerSize))
+        return Status::Truncated;
+    const uint32_t stored = readU32(header + cfdata_CheckSum);
+    const uint32_t inSize = readU16(header + cfdata_CompressedSize);
+    outSize = readU16(header + cfdata_UncompressedSize);
+    if (outSize == 0) {
+        // An empty output marks the first part of a block that goes on in
+        // the next cabinet; anywhere else it is damage.
+        const bool split = m_lastFolderContinues && m_isLastFolder && m_blocksLeft == 1;
+        return split ? Status::WrongCabinet : Status::Corrupt;
+    }
+    if (outSize > kMaxBlockOutput || inSize > kMaxBlockInput)
+        return Status::Corrupt;
+
+    const bool isStored = (m_folder->compression & tcompMASK_TYPE) == tcompTYPE_NONE;
+    if (isStored && inSize != outSize)
+        return Status::Corrupt;
+    uint8_t *in = isStored ? out : m_compressed.data();
+    if (!m_in.read(in, inSize))
+        return Status::Truncated;
+
+    // A checksum of 0 means none was written.  The sum covers the data, then
+    // the two size fields; writers differ on whether the data reserve is
+    // included, so both forms are accepted.
+    if (stored != 0) {
+        const uint32_t dataSum = checksum(in, inSize, 0);
+        const uint8_t *sizes = header + cfdata_CompressedSize;
+        if (checksum(sizes, 4, dataSum) != stored && checksum(sizes, 4 + m_dataReserve, dataSum) != stored)
+            return Status::Checksum;
+    }
+    if (isStored)
+        return Status::Ok;
+    return inflateBlock(in, inSize, out, outSize);
+}
+
+Status FolderDecoder::inflateBlock(const uint8_t *in, uint32_t inSize, uint8_t *out, uint32_t outSize)
+{
+    if (inSize < 2 || in[0] != 'C' || in[1] != 'K')
+        return Status::DecompressFail;
+    // Each MSZIP block is a deflate stream of its own that may refer back
+    // into the previous 32 KB of the folder's output, which sits just before
+    // out in the staging buffer.
+    if (inflateReset(&m_zlib) != Z_OK)
+        return Status::DecompressFail;
+    const size_t history = static_cast<size_t>(out - m_staging.data());
+    const size_t dictionary = history < kHistory ? history : kHistory;
+    if (dictionary > 0 && inflateSetDictionary(&m_zlib, out - dictionary, static_cast<uInt>(dictionary)) != Z_OK)
+        return Status::DecompressFail;
+    m_zlib.next_in = const_cast<Bytef *>(in + 2);
+    m_zlib.avail_in = inSize - 2;
+    m_zlib.next_out = out;
+    m_zlib.avail_out = outSize;
+    const int rc = inflate(&m_zlib, Z_FINISH);
+    if (rc == Z_MEM_ERROR)
+        return Status::AllocFail;
+    if (m_zlib.avail_out != 0)
+        return Status::DecompressFail;
+    // Some writers end a block with a sync flush rather than a final block;
+    // then all input must have been used to fill exactly the stated output.
+    if (rc != Z_STREAM_END && !((rc == Z_OK || rc == Z_BUF_ERROR) && m_zlib.avail_in == 0))
+        return Status::DecompressFail;
+    return Status::Ok;
+}
+
+} // namespace fdi

@@ -1,0 +1,233 @@
+#include "fci_blockencoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fci_format.h"
+
+namespace fci {
+
+namespace {
+
+// Level 6 with the previous block as dictionary is what reaches our size goal
+// (about 3 % below blocks compressed without history); level 5 gives up
+// most of that gain for little speed.
+constexpr int deflateLevel = 6;
+constexpr int deflateMemLevel = 8;
+constexpr int rawDeflateWindowBits = -15;
+
+constexpr uint8_t msZipSignature[2] = {'C', 'K'};
+constexpr size_t storedBlockHeader = 5; // final-block bits, LEN, NLEN
+
+// Bytes that look like noise (order-0 entropy this close to 8 bits) gain
+// nothing from deflate but cost it the most time, since every position is
+// hashed and searched in vain; they are stored as a deflate stored block.
+constexpr double noiseEntropyBits = 7.98;
+constexpr size_t smallestEntropySample = 4096;
+
+constexpr unsigned maxThreads = 4;
+
+bool looksLikeNoise(const Bytes &data)
+{
+    if (data.size() < smallestEntropySample)
+        return false;
+    uint32_t counts[256] = {};
+    for (uint8_t b : data)
+        ++counts[b];
+    const double n = double(data.size());
+    double bits = 0.0;
+    for (uint32_t c : counts) {
+        if (c == 0)
+            continue;
+        const double p = c / n;
+        bits -= p * std::log2(p);
+    }
+    return bits >= noiseEntropyBits;
+}
+
+unsigned workerThreadCount(BlockCodec codec)
+{
+    if (codec == BlockCodec::Stored)
+        return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(cores, maxThreads);
+}
+
+} // namespace
+
+BlockEncoder::BlockEncoder(BlockCodec codec, unsigned dataReserve) : m_codec(codec), m_reserve(dataReserve)
+{
+}
+
+BlockEncoder::~BlockEncoder()
+{
+    if (m_streamReady)
+        deflateEnd(&m_stream);
+}
+
+void BlockEncoder::encode(BlockJob &job)
+{
+    try {
+        if (m_codec == BlockCodec::Stored)
+            encodeStored(job, nullptr, 0);
+        else if (!encodeMsZip(job) && job.error == BlockError::None)
+            job.error = BlockError::Compressor;
+    } catch (const std::bad_alloc &) {
+        job.error = BlockError::NoMemory;
+    }
+}
+
+// The record is the CFDATA header, a zeroed reserve area, then an optional
+// prefix ("CK" and a stored-block header) and the block's bytes as they are.
+void BlockEncoder::encodeStored(BlockJob &job, const uint8_t *prefix, size_t prefixLength)
+{
+    const Bytes &in = *job.input;
+    const size_t dataStart = fcifmt::cfdata_SIZEOF + m_reserve;
+    job.record.assign(dataStart + prefixLength + in.size(), 0);
+    if (prefixLength > 0)
+        std::memcpy(job.record.data() + dataStart, prefix, prefixLength);
+    if (!in.empty())
+        std::memcpy(job.record.data() + dataStart + prefixLength, in.data(), in.size());
+    fcifmt::sealDataBlock(job.record.data(), m_reserve, uint16_t(prefixLength + in.size()), uint16_t(in.size()));
+}
+
+bool BlockEncoder::encodeMsZip(BlockJob &job)
+{
+    const Bytes &in = *job.input;
+    if (looksLikeNoise(in)) {
+        const uint16_t len = uint16_t(in.size());
+        const uint8_t prefix[] = {msZipSignature[0], msZipSignature[1], 0x01, // final, stored
+                                  uint8_t(len), uint8_t(len >> 8), uint8_t(~len), uint8_t(uint16_t(~len) >> 8)};
+        static_assert(sizeof prefix == sizeof msZipSignature + storedBlockHeader);
+        encodeStored(job, prefix, sizeof prefix);
+        return true;
+    }
+
+    int rc = m_streamReady ? deflateReset(&m_stream)
+                           : deflateInit2(&m_stream, deflateLevel, Z_DEFLATED, rawDeflateWindowBits,
+                                          deflateMemLevel, Z_DEFAULT_STRATEGY);
+    if (rc == Z_MEM_ERROR) {
+        job.error = BlockError::NoMemory;
+        return false;
+    }
+    if (rc != Z_OK)
+        return false;
+    m_streamReady = true;
+    if (job.history && !job.history->empty()) {
+        if (deflateSetDictionary(&m_stream, job.history->data(), uInt(job.history->size())) != Z_OK)
+            return false;
+    }
+
+    const size_t dataStart = fcifmt::cfdata_SIZEOF + m_reserve;
+    const size_t bound = deflateBound(&m_stream, uLong(in.size()));
+    job.record.assign(dataStart + sizeof msZipSignature + bound, 0);
+    std::memcpy(job.record.data() + dataStart, msZipSignature, sizeof msZipSignature);
+    m_stream.next_in = const_cast<Bytef *>(in.data());
+    m_stream.avail_in = uInt(in.size());
+    m_stream.next_out = job.record.data() + dataStart + sizeof msZipSignature;
+    m_stream.avail_out = uInt(bound);
+    if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+        return false;
+    const size_t compressed = sizeof msZipSignature + m_stream.total_out;
+    if (compressed > UINT16_MAX)
+        return false;
+    job.record.resize(dataStart + compressed);
+    fcifmt::sealDataBlock(job.record.data(), m_reserve, uint16_t(compressed), uint16_t(in.size()));
+    return true;
+}
+
+BlockPipeline::BlockPipeline(BlockCodec codec, unsigned dataReserve)
+    : m_codec(codec),
+      m_reserve(dataReserve),
+      m_threadCount(workerThreadCount(codec)),
+      m_window(m_threadCount * 2 + 2),
+      m_inlineEncoder(codec, dataReserve)
+{
+}
+
+BlockPipeline::~BlockPipeline()
+{
+    stop();
+}
+
+void BlockPipeline::submit(const std::shared_ptr<BlockJob> &job)
+{
+    if (m_threadCount > 0 && m_workers.empty())
+        startWorkers();
+    m_order.push_back(job);
+    if (m_threadCount == 0) {
+        m_inlineEncoder.encode(*job);
+        job->done = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(job);
+    }
+    m_work.notify_one();
+}
+
+std::shared_ptr<BlockJob> BlockPipeline::takeOldest()
+{
+    std::shared_ptr<BlockJob> job = m_order.front();
+    m_order.pop_front();
+    if (m_threadCount == 0)
+        return job;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_finished.wait(lock, [&] { return job->done; });
+    return job;
+}
+
+void BlockPipeline::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_work.notify_all();
+    for (std::thread &t : m_workers)
+        t.join();
+    m_workers.clear();
+    m_order.clear();
+    m_stopping = false;
+}
+
+// Without threads (a process at its limit) the blocks are simply encoded on
+// the calling thread.
+void BlockPipeline::startWorkers()
+{
+    try {
+        m_workers.reserve(m_threadCount);
+        for (unsigned i = 0; i < m_threadCount; ++i)
+            m_workers.emplace_back([this] { workerLoop(); });
+    } catch (const std::exception &) {
+    }
+    if (m_workers.empty())
+        m_threadCount = 0;
+}
+
+void BlockPipeline::workerLoop()
+{
+    BlockEncoder encoder(m_codec, m_reserve);
+    for (;;) {
+        std::shared_ptr<BlockJob> job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_work.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                return;
+            job = m_queue.front();
+            m_queue.pop_front();
+        }
+        encoder.encode(*job);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            job->done = true;
+        }
+        m_finished.notify_all();
+    }
+}
+
+} // namespace fci

@@ -1,0 +1,38 @@
+#pragma once
+// How the INI files and the registry store are decoded and encoded.  Files
+// written by the mail client on Windows are in the ANSI code page (1252);
+// files written on Linux are usually UTF-8; a few tools write UTF-16LE with a
+// byte-order mark.  Decoding is lossless for each kind, so text that is
+// decoded and encoded again in the same encoding gives back its bytes.
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+enum class TextEncoding {
+    Ascii,       // nothing beyond 7 bits yet: free to become 1252 or UTF-8
+    Utf8,
+    Utf8WithBom,
+    Windows1252, // 8-bit text that is not valid UTF-8
+    Utf16LE,     // with its byte-order mark
+};
+
+struct DecodedText
+{
+    QString text;
+    TextEncoding encoding = TextEncoding::Ascii;
+    QByteArray oddTail; // a UTF-16 file's stray last byte, kept as it was
+};
+
+DecodedText decodeText(const QByteArray &bytes);
+
+// The encoding to write `text` in when the file was `current`: the file's own
+// whenever it can hold the text; a file that was ASCII (or new) becomes
+// `preferred8Bit` if that can hold the text, else UTF-8.  A 1252 file that
+// must take a character outside the code page becomes UTF-8, so that nothing
+// is lost.
+TextEncoding encodingForWrite(TextEncoding current, const QString &text, TextEncoding preferred8Bit);
+
+QByteArray encodeText(const QString &text, TextEncoding encoding, const QByteArray &oddTail = {});
+
+} // namespace platform

@@ -13,7 +13,6 @@ static const char kTargetName[] = "\x01quillbox-target";
 
 struct MspackExtractor::System {
     mspack_system base;
-    MspackExtractor *owner;
 };
 
 namespace {
@@ -24,9 +23,26 @@ struct Handle {
     bool isTarget;
 };
 
-MspackExtractor *ownerOf(mspack_system *self)
+// libmspack hands its decoders a copy of our mspack_system, so `self` is not
+// always the structure we made and cannot lead back to the extractor.  Every
+// call into libmspack happens inside an ActiveScope instead, which names the
+// extractor for the callbacks it makes on this thread.
+thread_local MspackExtractor *t_active = nullptr;
+
+class ActiveScope {
+public:
+    explicit ActiveScope(MspackExtractor *extractor) : m_previous(t_active) { t_active = extractor; }
+    ~ActiveScope() { t_active = m_previous; }
+    ActiveScope(const ActiveScope &) = delete;
+    ActiveScope &operator=(const ActiveScope &) = delete;
+
+private:
+    MspackExtractor *m_previous;
+};
+
+MspackExtractor *ownerOf(mspack_system *)
 {
-    return reinterpret_cast<MspackExtractor::System *>(self)->owner;
+    return t_active;
 }
 
 mspack_file *sysOpen(mspack_system *self, const char *filename, int mode)
@@ -176,6 +192,7 @@ MspackExtractor::MspackExtractor(const Context &ctx, const char *cabinetPath) : 
 
 MspackExtractor::~MspackExtractor()
 {
+    ActiveScope scope(this);
     if (m_decompressor) {
         if (m_cabinet)
             m_decompressor->close(m_decompressor, m_cabinet);
@@ -194,6 +211,7 @@ Status MspackExtractor::open()
 {
     if (m_cabinet)
         return Status::Ok;
+    ActiveScope scope(this);
     int selftest = 0;
     MSPACK_SYS_SELFTEST(selftest);
     if (selftest != MSPACK_ERR_OK)
@@ -204,7 +222,6 @@ Status MspackExtractor::open()
             return Status::AllocFail;
         m_system->base = mspack_system{sysOpen, sysClose, sysRead, sysWrite, sysSeek, sysTell, sysMessage,
                                        sysAlloc, sysFree, sysCopy, nullptr};
-        m_system->owner = this;
     }
     if (!m_decompressor) {
         m_decompressor = mspack_create_cab_decompressor(&m_system->base);
@@ -253,8 +270,13 @@ Status MspackExtractor::extract(const File &file, uint16_t folderIndex, INT_PTR 
     if (!found)
         return Status::Corrupt;
     m_target = hf;
+    ActiveScope scope(this);
     const int rc = m_decompressor->extract(m_decompressor, found, const_cast<char *>(kTargetName));
     m_target = 0;
+    // The directory was checked before, so a format error now lies in the
+    // compressed data itself.
+    if (rc == MSPACK_ERR_DATAFORMAT)
+        return Status::DecompressFail;
     return fromMspack(rc);
 }
 

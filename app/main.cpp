@@ -1,7 +1,63 @@
-#include <QApplication>
+#include "UnitMain.h"
+#include "UnitMessage.h"
+#include "UnitWarning.h"
+#include "UnitZoom.h"
+#include "quillboxapplication.h"
+
+#include <QScreen>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <unistd.h>
+
+namespace {
+
+// Chromium refuses to run its sandbox as root.
+void allowWebEngineAsRoot()
+{
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// Headless proof that the program runs: once the start page has loaded, or
+// after a grace period if it never does, the main window is saved as a PNG
+// and the program ends.
+void arrangeScreenshot(TfrmMain &window, const QString &path)
+{
+    constexpr int settleMs = 500;
+    constexpr int graceMs = 10000;
+    auto take = [&window, path] {
+        QPixmap picture;
+        if (QWindow *handle = window.windowHandle(); handle && handle->screen())
+            picture = handle->screen()->grabWindow(window.winId());
+        if (picture.isNull() || picture.size() != window.size())
+            picture = window.grab();
+        const bool saved = picture.save(path, "PNG");
+        QCoreApplication::exit(saved ? 0 : 1);
+    };
+    QObject::connect(window.ContentHtmlPanel, &QWebEngineView::loadFinished, &window,
+                     [take] { QTimer::singleShot(settleMs, take); });
+    QTimer::singleShot(graceMs, &window, take);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    allowWebEngineAsRoot();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QuillboxApplication app(argc, argv);
+
+    TfrmMain mainWindow(AppServices::standard());
+    // Never shown: every window the program shows is made fresh when needed.
+    new TfrmMessage(&mainWindow, mainWindow.services());
+    new TfrmWarning(&mainWindow, mainWindow.services().isClientRunning);
+    new TfrmZoom(&mainWindow);
+
+    const QString screenshot = qEnvironmentVariable("QUILLBOX_SCREENSHOT");
+    if (!screenshot.isEmpty())
+        arrangeScreenshot(mainWindow, screenshot);
+    mainWindow.show();
+    return app.exec();
 }

@@ -1,0 +1,353 @@
+#include "UnitMain.h"
+
+#include "UnitMessage.h"
+#include "UnitWarning.h"
+#include "clientdatafolder.h"
+#include "drawedge.h"
+#include "gradient.h"
+#include "hintswitch.h"
+#include "quillboxapplication.h"
+#include "radiogroup.h"
+#include "settingslocation.h"
+
+#include "content/kinds.h"
+#include "content/previewsandbox.h"
+#include "content/workfolder.h"
+#include "platform/profilefile.h"
+#include "platform/winfiles.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWebEngineView>
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+
+constexpr int clientWidth = 700;
+constexpr int clientHeight = 580;
+const QColor navy(0, 0, 128);
+const QColor maroon(128, 0, 0);
+
+const QString balloonsSection = QStringLiteral("Balloons");
+const QString messageSection = QStringLiteral("Message");
+const QStringList noticeKeys{QStringLiteral("Line1"), QStringLiteral("Line2"), QStringLiteral("Line3"),
+                             QStringLiteral("Line4")};
+
+QFont formFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    return font;
+}
+
+void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, role, colour);
+    widget->setPalette(palette);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    setTextColour(label, QPalette::WindowText, navy);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const char *name, const QRect &place, const QColor &colour)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(place);
+    setTextColour(edit, QPalette::Text, colour);
+    return edit;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x)
+{
+    constexpr int buttonsTop = 520;
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(x, buttonsTop, 75, 25);
+    button->setToolTip(hint);
+    setTextColour(button, QPalette::ButtonText, navy);
+    return button;
+}
+
+// The window's part in a change of content kind.
+class KindChange : public content::KindChangeHost
+{
+public:
+    explicit KindChange(TfrmMain &window) : m_window(window) {}
+    void setPlayVisible(bool visible) override { m_window.btnPlay->setVisible(visible); }
+    void setStopVisible(bool visible) override { m_window.btnStop->setVisible(visible); }
+    void setZoomVisible(bool visible) override { m_window.btnZoom->setVisible(visible); }
+    void setNewCollection(const QString &text) override { m_window.edtNewCollection->setText(text); }
+    void setNewTitle(const QString &text) override { m_window.edtNewTitle->setText(text); }
+
+private:
+    TfrmMain &m_window;
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(AppServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    frmMain = this;
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quillbox"));
+    setFont(formFont());
+    // The controls sit at fixed places; a larger window would only show more
+    // of the background.
+    setFixedSize(clientWidth, clientHeight);
+    createControls();
+    connectHandlers();
+    centreOnDesktop();
+    m_state.programFolder = m_services.programFolder;
+    runHandler([this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::createControls()
+{
+    Gradient1 = new TGradient(QColor(70, 163, 255), QColor(240, 248, 255), this);
+    Gradient1->setObjectName(QStringLiteral("Gradient1"));
+    Gradient1->setGeometry(0, 0, 697, 577);
+    createPreviewPanel();
+    LMDDrawEdge1 = new DrawEdge(this);
+    LMDDrawEdge1->setObjectName(QStringLiteral("LMDDrawEdge1"));
+    LMDDrawEdge1->setGeometry(24, 392, 510, 113);
+    createEdits();
+    ContentRadioGroup = new RadioGroup(content::kindRadioTexts(), this);
+    ContentRadioGroup->setObjectName(QStringLiteral("ContentRadioGroup"));
+    ContentRadioGroup->setGeometry(536, 392, 138, 113);
+    QFont groupFont = ContentRadioGroup->font();
+    groupFont.setBold(true);
+    ContentRadioGroup->setFont(groupFont);
+    setTextColour(ContentRadioGroup, QPalette::WindowText, navy);
+    createButtons();
+}
+
+void TfrmMain::createPreviewPanel()
+{
+    ContentHtmlPanel = new QWebEngineView(this);
+    ContentHtmlPanel->setObjectName(QStringLiteral("ContentHtmlPanel"));
+    ContentHtmlPanel->setGeometry(24, 24, 650, 353);
+    // Package pages are untrusted: the panel reads local files of our own
+    // folders only.
+    content::configurePreview(*ContentHtmlPanel, m_services.programFolder);
+}
+
+void TfrmMain::createEdits()
+{
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Old Collection:"), 40, 404);
+    edtOldCollection = makeEdit(this, "edtOldCollection", {144, 402, 369, 21}, navy);
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Old Title:"), 40, 428);
+    edtOldTitle = makeEdit(this, "edtOldTitle", {144, 426, 369, 21}, navy);
+    Label2 = makeLabel(this, "Label2", QStringLiteral("New Collection:"), 40, 452);
+    edtNewCollection = makeEdit(this, "edtNewCollection", {144, 450, 369, 21}, maroon);
+    Label4 = makeLabel(this, "Label4", QStringLiteral("New Title:"), 40, 476);
+    edtNewTitle = makeEdit(this, "edtNewTitle", {144, 474, 369, 21}, maroon);
+    // The old values come from the package; the user reads them only.
+    edtOldCollection->setEnabled(false);
+    edtOldTitle->setEnabled(false);
+    edtRegistryID = makeEdit(this, "edtRegistryID", {}, navy);
+    edtRegistryID->hide();
+    edtFilename = makeEdit(this, "edtFilename", {}, navy);
+    edtFilename->hide();
+}
+
+void TfrmMain::createButtons()
+{
+    btnSelect = makeButton(this, "btnSelect", QStringLiteral("Select"),
+                           QStringLiteral("Select a IncrediMail content file"), 24);
+    btnConvert = makeButton(this, "btnConvert", QStringLiteral("Convert"),
+                            QStringLiteral("Embed new collection and/or title in IncrediMail content file"), 119);
+    btnExtract = makeButton(this, "btnExtract", QStringLiteral("Extract"),
+                            QStringLiteral("Extract images and sounds for later use"), 215);
+    btnPlay = makeButton(this, "btnPlay", QStringLiteral("Play"), QStringLiteral("Play sound file"), 312);
+    btnZoom = makeButton(this, "btnZoom", QStringLiteral("Full preview"), QStringLiteral("View content fullscreen"),
+                         312);
+    btnStop = makeButton(this, "btnStop", QStringLiteral("Stop"), QStringLiteral("Stop playing sound file"), 408);
+    btnHelp = makeButton(this, "btnHelp", QStringLiteral("Help"),
+                         QStringLiteral("Display help information about this program"), 504);
+    btnExit = makeButton(this, "btnExit", QStringLiteral("Exit"), QStringLiteral("Close this program"), 599);
+}
+
+void TfrmMain::connectHandlers()
+{
+    const auto bind = [this](QPushButton *button, void (TfrmMain::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(btnSelect, &TfrmMain::btnSelectClick);
+    bind(btnConvert, &TfrmMain::btnConvertClick);
+    bind(btnExtract, &TfrmMain::btnExtractClick);
+    bind(btnPlay, &TfrmMain::btnPlayClick);
+    bind(btnStop, &TfrmMain::btnStopClick);
+    bind(btnZoom, &TfrmMain::btnZoomClick);
+    bind(btnHelp, &TfrmMain::btnHelpClick);
+    bind(btnExit, &TfrmMain::btnExitClick);
+    connect(ContentRadioGroup, &RadioGroup::itemClicked, this,
+            [this] { runHandler([this] { ContentRadioGroupClick(); }); });
+}
+
+void TfrmMain::centreOnDesktop()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        runHandler([this] { FormActivate(); });
+    return QWidget::event(event);
+}
+
+void TfrmMain::showPreview(const QString &path)
+{
+    content::navigatePreview(*ContentHtmlPanel, path);
+}
+
+void TfrmMain::FormCreate()
+{
+    setWindowTitle(windowTitle() + u' ' + QLatin1String(versionText));
+    btnPlay->hide();
+    btnStop->hide();
+    btnZoom->show();
+    ContentRadioGroup->setItemIndex(content::kindLetter);
+    showPreview(m_state.programFolder + QStringLiteral("Preview.htm"));
+    fixFolders();
+    createSettingsFileIfMissing();
+    applyHintsSetting();
+    checkClientNotRunning();
+}
+
+void TfrmMain::fixFolders()
+{
+    const SettingsLocation location = locateSettings(m_state.programFolder);
+    m_state.settingsFolder = location.settingsFolder;
+    m_state.workingFolder = location.workingFolder;
+    createSettingsFolders(location);
+    m_state.settingsFile = location.settingsFile;
+    content::setWorkingFolder(m_state.workingFolder);
+    content::setPreviewFolders(*ContentHtmlPanel, m_state.programFolder, m_state.workingFolder);
+}
+
+void TfrmMain::createSettingsFileIfMissing()
+{
+    if (platform::fileExists(m_state.settingsFile))
+        return;
+    platform::ProfileFile settings(m_state.settingsFile);
+    settings.writeString(balloonsSection, QStringLiteral("Show"), QStringLiteral("Yes"));
+    for (const QString &key : noticeKeys)
+        settings.writeString(messageSection, key, QStringLiteral(" "));
+}
+
+void TfrmMain::applyHintsSetting()
+{
+    const platform::ProfileFile settings(m_state.settingsFile);
+    m_state.hintsSetting = settings.readString(balloonsSection, QStringLiteral("Show"), QStringLiteral("Yes"));
+    const bool show = m_state.hintsSetting == u"Yes";
+    for (QWidget *button : {btnSelect, btnConvert, btnExtract, btnPlay, btnStop, btnHelp, btnExit})
+        setShowHint(button, show);
+    setShowHint(btnZoom, true);
+}
+
+void TfrmMain::checkClientNotRunning()
+{
+    if (!m_services.isClientRunning || !m_services.isClientRunning())
+        return;
+    TfrmWarning warning(this, m_services.isClientRunning);
+    warning.exec();
+}
+
+void TfrmMain::FormActivate()
+{
+    QString folder = lookupClientDataFolder(m_state.clientDataFolder);
+    if (folder.isEmpty()) {
+        // Without the mail client Quillbox keeps packages in a library of its own.
+        folder = libraryFolder();
+        ensureLibraryFolders(folder);
+    }
+    m_state.clientDataFolder = folder;
+}
+
+void TfrmMain::ContentRadioGroupClick()
+{
+    KindChange host(*this);
+    content::applyKindChange(host, ContentRadioGroup->itemIndex());
+}
+
+void TfrmMain::btnSelectClick()
+{
+    // The select operation is wired in here.
+}
+
+void TfrmMain::btnConvertClick()
+{
+    if (m_state.selectedPackagePath.isEmpty()) {
+        ShowNotice(QStringLiteral("No file is selected, so there is nothing to convert."),
+                   QStringLiteral("Please select a file first, then try this button again."), QString(), QString());
+        return;
+    }
+}
+
+void TfrmMain::btnExtractClick()
+{
+}
+
+void TfrmMain::btnPlayClick()
+{
+    if (m_state.selectedPackagePath.isEmpty()) {
+        ShowNotice(QStringLiteral("No soundfile is selected, so there is nothing to play."),
+                   QStringLiteral("Please select a soundfile first, then try this button"), QStringLiteral("again."),
+                   QString());
+        return;
+    }
+}
+
+void TfrmMain::btnStopClick()
+{
+}
+
+void TfrmMain::btnZoomClick()
+{
+}
+
+void TfrmMain::btnHelpClick()
+{
+    // Whether the help opens is the desktop's business; nothing is reported.
+    m_services.shell->open(m_state.programFolder + QStringLiteral("Quillbox.chm"), winId());
+}
+
+void TfrmMain::btnExitClick()
+{
+    // With no working folder there is nothing of ours to delete, and an empty
+    // folder name must never stand for the current directory.
+    if (!m_state.workingFolder.isEmpty())
+        content::DeleteFiles(m_state.workingFolder, QStringLiteral("*.*"));
+    platform::ProfileFile settings(m_state.settingsFile);
+    for (const QString &key : noticeKeys)
+        settings.writeString(messageSection, key, QString());
+    close();
+}

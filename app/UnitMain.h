@@ -1,0 +1,91 @@
+#pragma once
+// TfrmMain: the program's main window and the program-wide state it owns.
+// The controls carry the names of the window's design, so the operations that
+// fill them and the tests that read them find them by those names.
+#include "appservices.h"
+#include "programstate.h"
+
+#include <QWidget>
+
+class DrawEdge;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWebEngineView;
+class RadioGroup;
+class TGradient;
+
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate; an error inside FormCreate is
+    // shown in the standard error box and ends only FormCreate.
+    explicit TfrmMain(AppServices services, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    ProgramState &state() { return m_state; }
+    const ProgramState &state() const { return m_state; }
+    const AppServices &services() const { return m_services; }
+
+    // Shows a local page or picture in the preview panel.
+    void showPreview(const QString &path);
+
+    // Event handlers, public so that operations and tests can run them as a
+    // click would.
+    void FormCreate();
+    void FormActivate();
+    void ContentRadioGroupClick();
+    void btnSelectClick();
+    void btnConvertClick();
+    void btnExtractClick();
+    void btnPlayClick();
+    void btnStopClick();
+    void btnZoomClick();
+    void btnHelpClick();
+    void btnExitClick();
+
+    TGradient *Gradient1 = nullptr;
+    QWebEngineView *ContentHtmlPanel = nullptr;
+    DrawEdge *LMDDrawEdge1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *edtOldCollection = nullptr;
+    QLineEdit *edtOldTitle = nullptr;
+    QLineEdit *edtNewCollection = nullptr;
+    QLineEdit *edtNewTitle = nullptr;
+    RadioGroup *ContentRadioGroup = nullptr;
+    QPushButton *btnSelect = nullptr;
+    QPushButton *btnConvert = nullptr;
+    QPushButton *btnExtract = nullptr;
+    QPushButton *btnPlay = nullptr;
+    QPushButton *btnZoom = nullptr;
+    QPushButton *btnStop = nullptr;
+    QPushButton *btnHelp = nullptr;
+    QPushButton *btnExit = nullptr;
+    QLineEdit *edtRegistryID = nullptr;
+    QLineEdit *edtFilename = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void createControls();
+    void createPreviewPanel();
+    void createEdits();
+    void createButtons();
+    void connectHandlers();
+    void centreOnDesktop();
+    void fixFolders();
+    void createSettingsFileIfMissing();
+    void applyHintsSetting();
+    void checkClientNotRunning();
+
+    AppServices m_services;
+    ProgramState m_state;
+};
+
+// The application's main window while one exists (the notice window's owner).
+extern TfrmMain *frmMain;

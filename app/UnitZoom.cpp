@@ -1,0 +1,7 @@
+#include "UnitZoom.h"
+
+TfrmZoom::TfrmZoom(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmZoom"));
+}

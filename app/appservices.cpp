@@ -1,0 +1,14 @@
+#include "appservices.h"
+
+#include "platform/system.h"
+#include "platform/windowlist.h"
+
+bool IsIncrediMailRunning()
+{
+    return platform::FindWindowByTitle(QStringLiteral("IncMail")) != 0;
+}
+
+AppServices AppServices::standard()
+{
+    return AppServices{platform::programFolder(), IsIncrediMailRunning, platform::defaultShellOpener()};
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The outside services the windows depend on, gathered so that a test can hand
+// the windows a temporary program folder, a recording shell and a scripted
+// client-running check while everything else stays real.
+#include "platform/shellopen.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct AppServices
+{
+    // The executable's folder with a trailing "/": pages, the help file and,
+    // in portable mode, the settings live here.
+    QString programFolder;
+    // The mail client counts as running while this answers true.
+    std::function<bool()> isClientRunning;
+    std::shared_ptr<platform::ShellOpener> shell;
+
+    // The real services: the running program's folder, the X11 title search
+    // for "IncMail" and xdg-open.
+    static AppServices standard();
+};
+
+// The client-running check: a top-level window whose title holds "IncMail".
+bool IsIncrediMailRunning();

@@ -1,0 +1,27 @@
+#pragma once
+// The look shared by the notice and warning windows: a small fixed window
+// captioned "Attention !" without title-bar buttons, a gradient background,
+// the exclamation picture, lines of bold text and an OK button.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class TGradient;
+
+class AttentionWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    TGradient *Gradient1 = nullptr;
+    QLabel *Image1 = nullptr;
+    QPushButton *btnOK = nullptr;
+
+protected:
+    AttentionWindow(QWidget *owner, const QColor &colorBegin, const QColor &colorEnd);
+
+    // A transparent, auto-sized line of text in Tahoma bold 10 pt at (136, top).
+    QLabel *addTextLine(const char *name, const QString &text, int top);
+
+private:
+    void centreOver(const QWidget *owner);
+};

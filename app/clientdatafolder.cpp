@@ -1,0 +1,55 @@
+#include "clientdatafolder.h"
+
+#include "programstate.h"
+
+#include "platform/registry.h"
+#include "platform/winfiles.h"
+
+#include <QDir>
+
+namespace {
+
+const QString clientKey = QStringLiteral("\\Software\\IncrediMail");
+
+// The kind sub-folders of a client data folder, as the mail client names them.
+constexpr const char *kindSubFolders[] = {"Letter", "Ecard", "Sound", "Image", "Skin"};
+
+bool readClientValue(platform::RootKey root, const QString &name, QString &value)
+{
+    platform::Registry registry(root);
+    if (!registry.openKey(clientKey, true))
+        return false;
+    value = registry.readString(name);
+    registry.closeKey();
+    return true;
+}
+
+} // namespace
+
+QString lookupClientDataFolder(const QString &previous)
+{
+    QString folder;
+    if (readClientValue(platform::RootKey::CurrentUser, QStringLiteral("ApplicationPath"), folder))
+        return folder;
+    if (readClientValue(platform::RootKey::LocalMachine, QStringLiteral("CommonDataPath"), folder))
+        return folder;
+    return previous;
+}
+
+QString libraryFolder()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return dataHome + QStringLiteral("/Quillbox/Library");
+}
+
+void ensureLibraryFolders(const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (const char *sub : kindSubFolders) {
+        const QString path = joinPath(folder, QString::fromLatin1(sub));
+        if (!platform::directoryExists(path))
+            platform::createDirectory(path);
+    }
+}

@@ -1,0 +1,48 @@
+#include "quillboxapplication.h"
+
+#include "platform/platformerror.h"
+
+#include <QMessageBox>
+
+QuillboxApplication::QuillboxApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Quillbox"));
+    setApplicationDisplayName(QStringLiteral("Quillbox"));
+    applyHintStyle(*this);
+}
+
+bool QuillboxApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return true;
+    }
+}
+
+void ShowErrorBox(const QString &text)
+{
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Quillbox"), text);
+}
+
+void ShowException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::PlatformError &e) {
+        ShowErrorBox(e.message());
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("An unexpected error occurred."));
+    }
+}
+
+void applyHintStyle(QApplication &application)
+{
+    application.setStyleSheet(QStringLiteral(
+        "QToolTip { color: black; background-color: #ffffe1; border: 1px solid navy;"
+        " padding: 2px; font-family: Arial; font-size: 10pt; }"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The shell's "open" verb: hands a file to whatever application the desktop
+// associates with it.  Like the Windows call it stands in for, it is
+// fire-and-forget: the caller learns only whether the request could be made.
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+namespace platform {
+
+class ShellOpener
+{
+public:
+    virtual ~ShellOpener() = default;
+
+    // Asks the desktop to open `path`.  `ownerWindow` is the native handle of
+    // the window on whose behalf the request is made (0 for none); the Linux
+    // desktop does not use it, but callers pass it as the design asks.
+    // Returns false only when the request could not be started.
+    virtual bool open(const QString &path, quintptr ownerWindow) = 0;
+};
+
+// xdg-open, started detached with the path as its single argument, never
+// through a shell, so no character of the path can turn into a command.
+class XdgShellOpener : public ShellOpener
+{
+public:
+    bool open(const QString &path, quintptr ownerWindow) override;
+};
+
+std::shared_ptr<ShellOpener> defaultShellOpener();
+
+} // namespace platform

@@ -196,7 +196,9 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
         return false;
     }
 
-    const QByteArray contents = change(current);
+    const std::optional<QByteArray> contents = change(current);
+    if (!contents)
+        return false;
 
     QByteArray tempPath;
     Fd out(createTempBeside(target, tempPath));
@@ -209,7 +211,7 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
         // Only root may give a file away; for anyone else the file is ours.
         [[maybe_unused]] const int ignored = ::fchown(out.get(), targetStat.st_uid, targetStat.st_gid);
     }
-    if (!writeAll(out.get(), contents) || ::fsync(out.get()) != 0 || !out.close())
+    if (!writeAll(out.get(), *contents) || ::fsync(out.get()) != 0 || !out.close())
         return false;
 
     if (const BeforeReplaceHook hook = beforeReplaceHook())

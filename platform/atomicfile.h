@@ -11,7 +11,8 @@
 namespace platform {
 
 // What `change` receives: the file's bytes, or nothing when it does not exist.
-using FileChange = std::function<QByteArray(const std::optional<QByteArray> &current)>;
+// It returns the new contents, or nothing to leave the file alone and fail.
+using FileChange = std::function<std::optional<QByteArray>(const std::optional<QByteArray> &current)>;
 
 // Replaces the file at `path` with change(current contents).  While the file is
 // read and replaced, its folder is locked (flock), so that two writers, in this

@@ -22,8 +22,11 @@ public:
                       std::shared_ptr<RegistryStore> store = defaultRegistryStore());
     ~Registry();
 
-    // Opens `key` (a leading "\" is allowed; names ignore case); creates it
-    // when `canCreate`.  False when it neither exists nor may be created.
+    // Opens `key` (names ignore case); creates it when `canCreate`.  False
+    // when it neither exists nor may be created; the open key then stays.
+    // A key with a leading "\" starts at the hive, one without it at the
+    // open key (at the hive when none is open).  HKEY_CURRENT_USER "\Volatile
+    // Environment" always opens; its "AppData" is the XDG config folder.
     bool openKey(const QString &key, bool canCreate);
     bool hasCurrentKey() const { return !m_currentKey.isEmpty(); }
     // A missing value reads as "".  Throws PlatformError
@@ -35,6 +38,8 @@ public:
     void closeKey();
 
 private:
+    bool isVolatileEnvironment() const;
+
     RootKey m_root;
     std::shared_ptr<RegistryStore> m_store;
     QString m_currentKey;

@@ -1,0 +1,386 @@
+// The REGEDIT4 file:
+//
+//   REGEDIT4
+//
+//   [HKEY_CURRENT_USER\Software\IncrediMail]
+//   "ApplicationPath"="C:\\Program Files\\IncrediMail"
+//   @="the default value"
+//   "Count"=dword:00000001
+//   "Blob"=hex:01,02,03       (long ones go on over lines ending in a backslash)
+//
+// Strings escape "\" and the double quote with a backslash.  "hex(2):" and
+// "hex(1):" hold strings as bytes; every other kind is a value that is not a
+// string.  A section "[-...]" and a value "=-" are deletions in a file meant
+// for import; here they simply hold nothing.  Lines starting with ";" are
+// comments.  The file may also carry the header of the later Windows format
+// ("Windows Registry Editor Version 5.00"); that header is kept.  A file
+// without either header is not ours: it is read as empty and never written.
+#include "platform/registrystore.h"
+
+#include "platform/atomicfile.h"
+#include "platform/textencoding.h"
+#include "platform/textlines.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+const QString kHeader4 = QStringLiteral("REGEDIT4");
+const QString kHeader5 = QStringLiteral("Windows Registry Editor Version 5.00");
+const QString kNewFileLineEnd = QStringLiteral("\n");
+
+QString hiveName(RootKey root)
+{
+    return root == RootKey::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER") : QStringLiteral("HKEY_LOCAL_MACHINE");
+}
+
+std::optional<RootKey> hiveOf(QStringView name)
+{
+    if (name.compare(u"HKEY_CURRENT_USER", Qt::CaseInsensitive) == 0 || name.compare(u"HKCU", Qt::CaseInsensitive) == 0)
+        return RootKey::CurrentUser;
+    if (name.compare(u"HKEY_LOCAL_MACHINE", Qt::CaseInsensitive) == 0 || name.compare(u"HKLM", Qt::CaseInsensitive) == 0)
+        return RootKey::LocalMachine;
+    return std::nullopt;
+}
+
+QString normalizedKey(QStringView key)
+{
+    QStringList parts;
+    for (QStringView part : key.split(u'\\', Qt::SkipEmptyParts))
+        parts.append(part.toString());
+    return parts.join(u'\\');
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isAtOrAbove(QStringView key, QStringView stored)
+{
+    if (key.isEmpty())
+        return true;
+    if (stored.size() < key.size() || !sameName(stored.first(key.size()), key))
+        return false;
+    return stored.size() == key.size() || stored[key.size()] == u'\\';
+}
+
+QString escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'"')
+            out += u'\\';
+        // A string value is one line of the file.
+        out += (c == u'\r' || c == u'\n') ? QChar(u' ') : c;
+    }
+    return out;
+}
+
+// Reads a quoted string starting at `at` (on the opening quote); moves `at`
+// past the closing quote.  False when the quote is not closed.
+bool readQuoted(QStringView text, qsizetype &at, QString &out)
+{
+    out.clear();
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            at = i + 1;
+            return true;
+        }
+        if (c == u'\\' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return false;
+}
+
+QString stringFromHex(QStringView hexList)
+{
+    QByteArray bytes;
+    for (QStringView item : hexList.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint byte = item.trimmed().toUInt(&ok, 16);
+        if (ok && byte <= 0xFF)
+            bytes.append(static_cast<char>(byte));
+    }
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return decodeText(bytes).text;
+}
+
+RegistryValue parseData(QStringView data)
+{
+    if (data.startsWith(u'"')) {
+        RegistryValue value;
+        qsizetype at = 0;
+        readQuoted(data, at, value.data);
+        return value;
+    }
+    for (const char16_t *stringKind : {u"hex(1):", u"hex(2):"}) {
+        if (data.startsWith(QStringView(stringKind), Qt::CaseInsensitive))
+            return {RegistryValue::Kind::String, stringFromHex(data.sliced(7))};
+    }
+    return {RegistryValue::Kind::Other, {}};
+}
+
+struct ValueEntry
+{
+    QString name;
+    qsizetype spanBegin; // the value's text, continuation lines included,
+    qsizetype spanEnd;   // without the last line end
+    bool deleted;
+    RegistryValue value;
+};
+
+struct Section
+{
+    std::optional<RootKey> root;
+    QString key;
+    bool deletion = false;
+    qsizetype insertAt = 0;      // after the section's last non-blank line
+    bool insertNeedsLineEnd = false;
+    std::vector<ValueEntry> values;
+};
+
+struct RegFile
+{
+    bool valid = false; // it has a header
+    QString text;
+    TextEncoding encoding = TextEncoding::Ascii;
+    QByteArray oddTail;
+    std::vector<Section> sections;
+
+    const Section *lastSection(RootKey root, QStringView key) const
+    {
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+            if (!it->deletion && it->root == root && sameName(it->key, key))
+                return &*it;
+        }
+        return nullptr;
+    }
+    const ValueEntry *lastValue(RootKey root, QStringView key, QStringView name) const
+    {
+        const ValueEntry *found = nullptr;
+        for (const Section &section : sections) {
+            if (section.deletion || section.root != root || !sameName(section.key, key))
+                continue;
+            for (const ValueEntry &entry : section.values) {
+                if (sameName(entry.name, name))
+                    found = &entry;
+            }
+        }
+        return found;
+    }
+};
+
+Section parseHeaderLine(QStringView line)
+{
+    Section section;
+    QStringView inside = line.sliced(1, line.lastIndexOf(u']') - 1);
+    if (inside.startsWith(u'-')) {
+        section.deletion = true;
+        inside = inside.sliced(1);
+    }
+    const qsizetype slash = inside.indexOf(u'\\');
+    section.root = hiveOf(slash < 0 ? inside : inside.first(slash));
+    section.key = slash < 0 ? QString() : normalizedKey(inside.sliced(slash + 1));
+    return section;
+}
+
+// A value line: "Name"=data or @=data.  Nothing when the line is not one.
+std::optional<ValueEntry> parseValueLine(QStringView line)
+{
+    ValueEntry entry{};
+    qsizetype at = 0;
+    if (line.startsWith(u'@')) {
+        at = 1;
+    } else if (!line.startsWith(u'"') || !readQuoted(line, at, entry.name)) {
+        return std::nullopt;
+    }
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    if (at >= line.size() || line[at] != u'=')
+        return std::nullopt;
+    const QStringView data = trimBlanks(line.sliced(at + 1));
+    entry.deleted = data == u"-";
+    entry.value = parseData(data);
+    return entry;
+}
+
+QStringView lineText(QStringView text, const TextLine &line)
+{
+    return trimBlanks(text.sliced(line.begin, line.end - line.begin));
+}
+
+// Binary values go on over lines that end in "\"; a quoted string is one line.
+size_t lastLineOfValue(QStringView text, const std::vector<TextLine> &lines, size_t first)
+{
+    const QStringView firstLine = lineText(text, lines[first]);
+    if (!firstLine.contains(QStringLiteral("=hex"), Qt::CaseInsensitive))
+        return first;
+    size_t last = first;
+    while (last + 1 < lines.size() && lineText(text, lines[last]).endsWith(u'\\'))
+        ++last;
+    return last;
+}
+
+QString joinedValue(QStringView text, const std::vector<TextLine> &lines, size_t first, size_t last)
+{
+    QString joined;
+    for (size_t k = first; k <= last; ++k) {
+        QStringView part = lineText(text, lines[k]);
+        if (k < last)
+            part.chop(1);
+        joined += part;
+    }
+    return joined;
+}
+
+bool endsWithBlankLine(const QString &text)
+{
+    const std::vector<TextLine> lines = splitTextLines(text);
+    return lines.empty() || lineText(text, lines.back()).isEmpty();
+}
+
+RegFile parseFile(const std::optional<QByteArray> &bytes)
+{
+    RegFile file;
+    if (!bytes)
+        return file;
+    DecodedText decoded = decodeText(*bytes);
+    file.text = std::move(decoded.text);
+    file.encoding = decoded.encoding;
+    file.oddTail = decoded.oddTail;
+    const std::vector<TextLine> lines = splitTextLines(file.text);
+    const QStringView text(file.text);
+    size_t i = 0;
+    while (i < lines.size() && lineText(text, lines[i]).isEmpty())
+        ++i;
+    if (i == lines.size())
+        return file;
+    const QStringView header = lineText(text, lines[i]);
+    if (header != kHeader4 && header != kHeader5)
+        return file;
+    file.valid = true;
+
+    for (++i; i < lines.size(); ++i) {
+        const TextLine &line = lines[i];
+        const QStringView content = lineText(text, line);
+        if (content.startsWith(u'[') && content.endsWith(u']')) {
+            file.sections.push_back(parseHeaderLine(content));
+            file.sections.back().insertAt = line.next;
+            file.sections.back().insertNeedsLineEnd = line.next == line.end;
+            continue;
+        }
+        if (content.isEmpty() || content.startsWith(u';') || file.sections.empty())
+            continue;
+        Section &section = file.sections.back();
+        const size_t last = lastLineOfValue(text, lines, i);
+        section.insertAt = lines[last].next;
+        section.insertNeedsLineEnd = lines[last].next == lines[last].end;
+        if (std::optional<ValueEntry> entry = parseValueLine(joinedValue(text, lines, i, last))) {
+            entry->spanBegin = line.begin;
+            entry->spanEnd = lines[last].end;
+            section.values.push_back(std::move(*entry));
+        }
+        i = last;
+    }
+    return file;
+}
+
+QString valueLine(const QString &name, const QString &data)
+{
+    const QString left = name.isEmpty() ? QStringLiteral("@") : u'"' + escaped(name) + u'"';
+    return left + QStringLiteral("=\"") + escaped(data) + u'"';
+}
+
+bool ensureParentFolder(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    return QDir().mkpath(folder);
+}
+
+} // namespace
+
+RegFileStore::RegFileStore(const QString &path)
+    : m_path(path)
+{
+}
+
+bool RegFileStore::keyExists(RootKey root, const QString &key)
+{
+    const QString wanted = normalizedKey(key);
+    if (wanted.isEmpty())
+        return true;
+    const RegFile file = parseFile(readWholeFile(m_path));
+    for (const Section &section : file.sections) {
+        if (!section.deletion && section.root == root && isAtOrAbove(wanted, section.key))
+            return true;
+    }
+    return false;
+}
+
+bool RegFileStore::createKey(RootKey root, const QString &key)
+{
+    return update(root, key, std::nullopt);
+}
+
+std::optional<RegistryValue> RegFileStore::value(RootKey root, const QString &key, const QString &name)
+{
+    const RegFile file = parseFile(readWholeFile(m_path));
+    const ValueEntry *entry = file.lastValue(root, normalizedKey(key), name);
+    if (!entry || entry->deleted)
+        return std::nullopt;
+    return entry->value;
+}
+
+bool RegFileStore::setString(RootKey root, const QString &key, const QString &name, const QString &data)
+{
+    return update(root, key, std::make_pair(name, data));
+}
+
+// Creates the key when missing and, when `value` is given, sets it.
+bool RegFileStore::update(RootKey root, const QString &key, const std::optional<std::pair<QString, QString>> &value)
+{
+    const QString wanted = normalizedKey(key);
+    if (wanted.isEmpty() && !value)
+        return true;
+    if (!ensureParentFolder(m_path))
+        return false;
+    const bool written = updateFileAtomically(m_path, [&](const std::optional<QByteArray> &current) {
+        RegFile file = parseFile(current);
+        if (!file.valid && current && !decodeText(*current).text.trimmed().isEmpty())
+            return std::optional<QByteArray>(); // not a registry file: leave it alone
+        QString text = file.valid ? file.text : kHeader4 + kNewFileLineEnd;
+        const QString eol = firstLineEnd(text, kNewFileLineEnd);
+        const ValueEntry *entry = value ? file.lastValue(root, wanted, value->first) : nullptr;
+        const Section *section = file.lastSection(root, wanted);
+        if (entry) {
+            // The name keeps the spelling it has in the file.
+            text.replace(entry->spanBegin, entry->spanEnd - entry->spanBegin, valueLine(entry->name, value->second));
+        } else if (section && value) {
+            const QString lead = section->insertNeedsLineEnd ? eol : QString();
+            text.insert(section->insertAt, lead + valueLine(value->first, value->second) + eol);
+        } else if (!section) {
+            if (!endsWithLineEnd(text))
+                text += eol;
+            if (!endsWithBlankLine(text))
+                text += eol;
+            const QString header = u'[' + hiveName(root) + (wanted.isEmpty() ? QString() : u'\\' + wanted) + u']';
+            text += header + eol;
+            if (value)
+                text += valueLine(value->first, value->second) + eol;
+        }
+        const TextEncoding encoding = encodingForWrite(file.encoding, text, TextEncoding::Utf8);
+        return std::optional<QByteArray>(encodeText(text, encoding, file.oddTail));
+    });
+    return written;
+}
+
+} // namespace platform

@@ -9,7 +9,7 @@ QString programFolder();
 
 // True where the per-user settings folder is used (the Windows Vista and later
 // branch); false in portable mode, turned on by QUILLBOX_PORTABLE=1, where the
-// settings live beside the program.
+// settings live beside the program ("yes", "true" and "on" count as 1).
 bool isNewerSystem();
 
 } // namespace platform

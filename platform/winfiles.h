@@ -11,7 +11,7 @@ namespace platform {
 
 // Attribute bits of a found entry, with the Windows values.
 enum FileAttribute : uint32_t {
-    faReadOnly = 0x01,  // the file is not writable by us
+    faReadOnly = 0x01,  // nobody may write the file, or we may not
     faHidden = 0x02,    // the name starts with "."
     faSysFile = 0x04,
     faVolumeID = 0x08,
@@ -28,6 +28,9 @@ struct FoundEntry
 
 // Windows wildcard match: letter case ignored, "*" any run, "?" one
 // character, "*.*" every name (names without a dot included), "" as "*.*".
+// The finer DOS rules of the Windows search hold too: "?" also matches
+// nothing just before a dot or at the end ("a?.txt" finds "a.txt"), "*." finds
+// names without a dot, and "name.*" finds "name" as well.
 bool matchesMask(const QString &name, const QString &mask);
 
 // Lists the entries directly in `folder` whose names match `mask`, in the
@@ -51,11 +54,17 @@ QString findIgnoreCase(const QString &folder, const QString &name);
 
 // Creates one folder level; false when it exists already or cannot be made.
 bool createDirectory(const QString &path);
-// Deletes a file; refuses a read-only one, as Windows does.
+// Deletes a file (a link itself, not its target); refuses a read-only one
+// and a folder, as Windows does.
 bool deleteFile(const QString &path);
-// Moves or renames; never replaces an existing target, atomically.
+// Moves or renames; never replaces an existing target, atomically: of two
+// moves to one free name exactly one succeeds.  A file moves to another file
+// system by copy and delete, as Windows moves it to another volume.
 bool moveFile(const QString &from, const QString &to);
-// Copies, replacing an existing target.
+// Copies, replacing an existing target, except a read-only one (Windows
+// refuses that too).  The copy keeps the permission bits and last-write time;
+// it is made beside the target and renamed over it, so a failed copy leaves
+// the old target as it was.
 bool copyFile(const QString &from, const QString &to);
 
 } // namespace platform

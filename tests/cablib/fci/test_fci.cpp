@@ -1,0 +1,530 @@
+// FCI as the component drives it: cabinets written through the caller's
+// callbacks must extract byte for byte with independent readers, carry the
+// parameters they were given, report progress, and fail with the published
+// error numbers while leaving no temporary file or broken cabinet behind.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <numeric>
+#include <set>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "fciharness.h"
+
+using namespace fcitest;
+
+namespace {
+
+// an even number of seconds, as DOS times hold them
+constexpr time_t sourceTime = 1623752430; // 2021-06-15 10:20:30 UTC
+
+struct Source {
+    std::string stored; // name in the cabinet, '\' between folders
+    Bytes data;
+    bool execute = false;
+};
+
+struct Spec {
+    TCOMP compression = tcompTYPE_MSZIP;
+    ULONG folderThreshold = 900000;
+    ULONG maxCabinet = 0x7FFFFFFF;
+    UINT reserveHeader = 0;
+    UINT reserveFolder = 0;
+    UINT reserveData = 0;
+    USHORT setID = 12345;
+    int iCab = 1;
+    std::string cabFolder; // empty: the scratch folder
+    std::string cabName = "out.cab";
+};
+
+struct Outcome {
+    bool created = false;
+    size_t added = 0;
+    bool flushed = false;
+    ERF erf{};
+};
+
+enum class Stage { Create, Add, Flush };
+
+class FciTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_module.loaded()) << dlerror();
+        ASSERT_FALSE(m_work.path().empty());
+        ASSERT_FALSE(m_temps.path().empty());
+        m_recorder.tempFolder = m_temps.path();
+        g_failAlloc = false;
+    }
+    void TearDown() override { g_failAlloc = false; }
+
+    std::string sourcePath(size_t i) const { return m_work.file("src/" + std::to_string(i) + ".bin"); }
+    std::string cabPath(const Spec &spec) const
+    {
+        return (spec.cabFolder.empty() ? m_work.path() + "/" : spec.cabFolder) + spec.cabName;
+    }
+
+    void writeSources(const std::vector<Source> &sources)
+    {
+        for (size_t i = 0; i < sources.size(); ++i) {
+            writeFile(sourcePath(i), sources[i].data);
+            const timeval times[2] = {{sourceTime, 0}, {sourceTime, 0}};
+            utimes(sourcePath(i).c_str(), times);
+        }
+    }
+
+    Outcome build(const std::vector<Source> &sources, const Spec &spec)
+    {
+        writeSources(sources);
+        CCAB ccab{};
+        ccab.cb = spec.maxCabinet;
+        ccab.cbFolderThresh = spec.folderThreshold;
+        ccab.cbReserveCFHeader = spec.reserveHeader;
+        ccab.cbReserveCFFolder = spec.reserveFolder;
+        ccab.cbReserveCFData = spec.reserveData;
+        ccab.iCab = spec.iCab;
+        ccab.setID = spec.setID;
+        std::strcpy(ccab.szDisk, "CAB");
+        std::snprintf(ccab.szCab, sizeof ccab.szCab, "%s", spec.cabName.c_str());
+        const std::string folder = spec.cabFolder.empty() ? m_work.path() + "/" : spec.cabFolder;
+        std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s", folder == "./" ? "" : folder.c_str());
+
+        Outcome out;
+        HFCI hfci = m_module.create(&out.erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite,
+                                    testClose, testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+        out.created = hfci != nullptr;
+        if (!hfci)
+            return out;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            std::string path = sourcePath(i);
+            std::string stored = sources[i].stored;
+            if (!m_module.addFile(hfci, path.data(), stored.data(), sources[i].execute, testNextCabinet, testStatus,
+                                  testOpenInfo, spec.compression))
+                break;
+            ++out.added;
+        }
+        if (out.added == sources.size())
+            out.flushed = m_module.flushCabinet(hfci, FALSE, testNextCabinet, testStatus) != FALSE;
+        m_module.destroy(hfci);
+        return out;
+    }
+
+    // Every temporary file the library asked for was deleted through the
+    // delete callback, and every handle it opened was closed.
+    void expectTidy()
+    {
+        const std::set<std::string> made(m_recorder.tempsMade.begin(), m_recorder.tempsMade.end());
+        std::set<std::string> deleted(m_recorder.deleted.begin(), m_recorder.deleted.end());
+        for (const std::string &t : made)
+            EXPECT_TRUE(deleted.count(t)) << "temporary file not deleted: " << t;
+        EXPECT_TRUE(std::filesystem::is_empty(m_temps.path()));
+        EXPECT_EQ(m_recorder.openHandles, 0);
+    }
+
+    CabinetModule m_module;
+    ScratchDir m_work;
+    ScratchDir m_temps;
+    Recorder m_recorder;
+};
+
+// ------------------------------------------------------------ interop
+
+struct InteropRow {
+    const char *name;
+    std::function<std::vector<Source>()> sources;
+    std::function<void(Spec &)> tweak;
+};
+
+std::vector<Source> manyFiles()
+{
+    std::vector<Source> out;
+    const size_t sizes[] = {0, 1, 100, 5000, 32767, 32768, 32769, 70000, 65536, 0, 200000};
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        out.push_back({"f" + std::to_string(i) + ".htm", textBytes(sizes[i], uint32_t(i))});
+    out.push_back({"pictures\\noise.jpg", noiseBytes(45000, 7)});
+    out.push_back({"pictures\\deep\\more.gif", noiseBytes(3000, 8)});
+    return out;
+}
+
+// 20000 random letters five times: alone they shrink only to about 60 %,
+// the copies to almost nothing, but each block after the first only by
+// referring to the previous block (deflate reaches back about 32500 bytes).
+Bytes repeatedBlock()
+{
+    Bytes period = lettersBytes(20000, 99);
+    Bytes out;
+    for (int i = 0; i < 5; ++i)
+        out.insert(out.end(), period.begin(), period.end());
+    return out;
+}
+
+const InteropRow interopRows[] = {
+    {"OneFile", [] { return std::vector<Source>{{"Flavor.htm", textBytes(100000, 1)}}; }, [](Spec &) {}},
+    {"ManyFiles", manyFiles, [](Spec &) {}},
+    {"EmptyFileOnly", [] { return std::vector<Source>{{"empty.txt", {}}}; }, [](Spec &) {}},
+    {"Exactly32K", [] { return std::vector<Source>{{"a.wav", textBytes(32768, 2)}}; }, [](Spec &) {}},
+    {"ThreeBlocksExactly",
+     [] { return std::vector<Source>{{"a.wav", textBytes(98304, 3)}, {"b.wav", textBytes(65536, 4)}}; },
+     [](Spec &) {}},
+    {"RepeatsAcrossBlocks", [] { return std::vector<Source>{{"r.txt", repeatedBlock()}}; }, [](Spec &) {}},
+    {"FolderThresholdCrossed", manyFiles, [](Spec &s) { s.folderThreshold = 40000; }},
+    {"ReserveAreas", manyFiles,
+     [](Spec &s) {
+         s.reserveHeader = 100;
+         s.reserveFolder = 20;
+         s.reserveData = 8;
+         s.folderThreshold = 60000;
+     }},
+};
+
+void PrintTo(const InteropRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+struct Extractor {
+    const char *tool;
+    const char *command; // %C cabinet, %D target folder
+    bool keepsTimes;
+};
+
+const Extractor extractors[] = {
+    {"cabextract", "cabextract -q -d %D %C", true},
+    {"7zz", "7zz x -y -bso0 -bsp0 -o%D %C", false},
+    {"bsdtar", "bsdtar -xf %C -C %D", false},
+    {"gcab", "gcab -x -C %D %C", false},
+};
+
+std::string fillIn(std::string command, const std::string &cab, const std::string &dir)
+{
+    command.replace(command.find("%D"), 2, quoted(dir));
+    command.replace(command.find("%C"), 2, quoted(cab));
+    return command;
+}
+
+std::string extractedName(std::string stored)
+{
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    return stored;
+}
+
+class FciInterop : public FciTest, public ::testing::WithParamInterface<std::tuple<InteropRow, TCOMP>> {};
+
+TEST_P(FciInterop, ExtractsByteIdenticallyWithIndependentReaders)
+{
+    const auto &[row, compression] = GetParam();
+    Spec spec;
+    spec.compression = compression;
+    row.tweak(spec);
+    const std::vector<Source> sources = row.sources();
+    const Outcome out = build(sources, spec);
+    ASSERT_TRUE(out.flushed) << "erfOper " << out.erf.erfOper;
+    EXPECT_FALSE(out.erf.fError);
+    expectTidy();
+
+    for (const Extractor &x : extractors) {
+        if (!toolAvailable(x.tool)) {
+            ADD_FAILURE() << x.tool << " is not installed";
+            continue;
+        }
+        const std::string dir = m_work.file(std::string("x-") + x.tool);
+        std::filesystem::create_directories(dir);
+        ASSERT_EQ(runQuiet(fillIn(x.command, cabPath(spec), dir)), 0) << x.tool << " failed";
+        for (const Source &s : sources) {
+            const std::string path = dir + "/" + extractedName(s.stored);
+            ASSERT_TRUE(fileExists(path)) << x.tool << ": " << s.stored << " missing";
+            EXPECT_TRUE(readFile(path) == s.data) << x.tool << ": " << s.stored << " differs";
+            if (!x.keepsTimes)
+                continue;
+            struct stat st {};
+            stat(path.c_str(), &st);
+            EXPECT_EQ(st.st_mtime, sourceTime) << x.tool << ": " << s.stored;
+        }
+    }
+    if (toolAvailable("cabextract")) {
+        EXPECT_EQ(runQuiet("cabextract -q -t " + quoted(cabPath(spec))), 0) << "checksums";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FciInterop,
+                         ::testing::Combine(::testing::ValuesIn(interopRows),
+                                            ::testing::Values(TCOMP(tcompTYPE_NONE), TCOMP(tcompTYPE_MSZIP))),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::get<1>(info.param) == tcompTYPE_NONE ? "_Stored" : "_MsZip");
+                         });
+
+// ------------------------------------------------------ cabinet layout
+
+TEST_F(FciTest, HeaderCarriesTheParameters)
+{
+    Spec spec;
+    spec.setID = 4242;
+    spec.iCab = 3;
+    spec.reserveHeader = 100;
+    spec.reserveFolder = 20;
+    spec.reserveData = 8;
+    spec.folderThreshold = 40000;
+    ASSERT_TRUE(build(manyFiles(), spec).flushed);
+    const Bytes cab = readFile(cabPath(spec));
+    ASSERT_GE(cab.size(), 40u);
+    EXPECT_EQ(std::string(cab.begin(), cab.begin() + 4), "MSCF");
+    EXPECT_EQ(le32(cab, 0x08), cab.size());
+    EXPECT_EQ(cab[0x18], 3);
+    EXPECT_EQ(cab[0x19], 1);
+    EXPECT_GE(le16(cab, 0x1A), 3) << "the threshold should have split the data into folders";
+    EXPECT_EQ(le16(cab, 0x1C), manyFiles().size());
+    EXPECT_EQ(le16(cab, 0x1E), 0x0004) << "reserve present, no previous or next cabinet";
+    EXPECT_EQ(le16(cab, 0x20), 4242);
+    EXPECT_EQ(le16(cab, 0x22), 2) << "the header counts cabinets from 0";
+    EXPECT_EQ(le16(cab, 0x24), 100);
+    EXPECT_EQ(cab[0x26], 20);
+    EXPECT_EQ(cab[0x27], 8);
+}
+
+TEST_F(FciTest, WithoutReservesTheHeaderHasNoReserveFields)
+{
+    ASSERT_TRUE(build({{"a.txt", textBytes(10, 1)}}, Spec{}).flushed);
+    const Bytes cab = readFile(cabPath(Spec{}));
+    EXPECT_EQ(le16(cab, 0x1E), 0);
+    EXPECT_EQ(le32(cab, 0x10), 0x24u + 8) << "file records follow the header and the one folder";
+    EXPECT_EQ(le16(cab, 0x22), 0);
+}
+
+// Attributes: the DOS ones the caller reports, _A_EXEC on request, the UTF-8
+// flag only when the caller reports it; a directory bit never reaches the
+// cabinet.
+TEST_F(FciTest, StoresAttributesTheCallerAskedFor)
+{
+    m_recorder.extraAttributes = _A_RDONLY | _A_NAME_IS_UTF | 0x10;
+    std::vector<Source> sources = {{"run.exe", textBytes(10, 1), true}, {"caf\xc3\xa9.txt", textBytes(10, 2)}};
+    ASSERT_TRUE(build(sources, Spec{}).flushed);
+    const Bytes cab = readFile(cabPath(Spec{}));
+    size_t rec = le32(cab, 0x10);
+    EXPECT_EQ(le16(cab, rec + 0x0E), _A_RDONLY | _A_ARCH | _A_EXEC | _A_NAME_IS_UTF);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&cab[rec + 0x10])), "run.exe");
+    rec += 0x10 + 8;
+    EXPECT_EQ(le16(cab, rec + 0x0E), _A_RDONLY | _A_ARCH | _A_NAME_IS_UTF);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&cab[rec + 0x10])), "caf\xc3\xa9.txt");
+
+    m_recorder.extraAttributes = 0;
+    std::filesystem::remove(cabPath(Spec{}));
+    ASSERT_TRUE(build({{"caf\xc3\xa9.txt", textBytes(10, 2)}}, Spec{}).flushed);
+    const Bytes plain = readFile(cabPath(Spec{}));
+    EXPECT_EQ(le16(plain, le32(plain, 0x10) + 0x0E), _A_ARCH) << "no UTF-8 flag unless the caller sets it";
+}
+
+TEST_F(FciTest, PreviousBlockServesAsHistory)
+{
+    ASSERT_TRUE(build({{"r.txt", repeatedBlock()}}, Spec{}).flushed);
+    const auto size = std::filesystem::file_size(cabPath(Spec{}));
+    // about 12 KB for the first period; without history every block needs
+    // as much again
+    EXPECT_LT(size, 16000u);
+}
+
+TEST_F(FciTest, EmptyBuildWritesACabinetWithoutFiles)
+{
+    ASSERT_TRUE(build({}, Spec{}).flushed);
+    const Bytes cab = readFile(cabPath(Spec{}));
+    ASSERT_EQ(cab.size(), 0x24u);
+    EXPECT_EQ(le32(cab, 0x08), 0x24u);
+    EXPECT_EQ(le16(cab, 0x1A), 0);
+    EXPECT_EQ(le16(cab, 0x1C), 0);
+    expectTidy();
+}
+
+TEST_F(FciTest, BareCabinetNameLandsInTheCurrentFolder)
+{
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_work.path());
+    Spec spec;
+    spec.cabFolder = "./";
+    const Outcome out = build({{"a.txt", textBytes(1000, 1)}}, spec);
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(out.flushed);
+    EXPECT_TRUE(fileExists(m_work.file("out.cab")));
+}
+
+// ------------------------------------------------------------ progress
+
+TEST_F(FciTest, StatusReportsEveryBlockFolderAndTheCabinet)
+{
+    Spec spec;
+    spec.folderThreshold = 60000;
+    const std::vector<Source> sources = manyFiles();
+    ASSERT_TRUE(build(sources, spec).flushed);
+    const Bytes cab = readFile(cabPath(spec));
+
+    uint64_t total = 0;
+    for (const Source &s : sources)
+        total += s.data.size();
+    uint64_t reported = 0;
+    int folders = 0, cabinets = 0;
+    for (const StatusEvent &e : m_recorder.status) {
+        if (e.type == statusFile) {
+            EXPECT_LE(e.cb2, 32768u);
+            EXPECT_GT(e.cb1, 0u);
+            reported += e.cb2;
+        } else if (e.type == statusFolder) {
+            ++folders;
+        } else if (e.type == statusCabinet) {
+            ++cabinets;
+            EXPECT_EQ(e.cb2, cab.size());
+        }
+    }
+    EXPECT_EQ(reported, total);
+    EXPECT_EQ(folders, le16(cab, 0x1A));
+    EXPECT_EQ(cabinets, 1);
+    EXPECT_EQ(m_recorder.status.back().type, UINT(statusCabinet));
+
+    ASSERT_EQ(m_recorder.placed.size(), sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        EXPECT_EQ(m_recorder.placed[i].first, sources[i].stored);
+        EXPECT_EQ(size_t(m_recorder.placed[i].second), sources[i].data.size());
+    }
+    for (int flags : m_recorder.createFlags)
+        EXPECT_EQ(flags & (_O_RDWR | _O_CREAT | _O_BINARY), _O_RDWR | _O_CREAT | _O_BINARY);
+}
+
+// -------------------------------------------------------------- errors
+
+struct ErrorRow {
+    const char *name;
+    std::function<void(Recorder &, Spec &)> arrange;
+    int expected;
+    Stage stage;
+};
+
+const ErrorRow errorRows[] = {
+    {"SourceDoesNotOpen", [](Recorder &r, Spec &) { r.failOpenInfo = true; }, FCIERR_OPEN_SRC, Stage::Add},
+    {"SourceReadFails", [](Recorder &r, Spec &) { r.failSourceRead = true; }, FCIERR_READ_SRC, Stage::Add},
+    {"NoMemoryForTheContext", [](Recorder &, Spec &) { g_failAlloc = true; }, FCIERR_ALLOC_FAIL, Stage::Create},
+    {"TempFileRefused", [](Recorder &r, Spec &) { r.failTempName = true; }, FCIERR_TEMP_FILE, Stage::Add},
+    {"LzxCode", [](Recorder &, Spec &s) { s.compression = 0x0F03; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"LzxLargestWindow", [](Recorder &, Spec &s) { s.compression = 0x1503; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"QuantumCode", [](Recorder &, Spec &s) { s.compression = 0x0A12; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"BadCode", [](Recorder &, Spec &s) { s.compression = tcompBAD; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"CabinetFolderMissing", [](Recorder &, Spec &s) { s.cabFolder = "/nonexistent-quillbox-folder/"; },
+     FCIERR_CAB_FILE, Stage::Flush},
+    {"AbortOnBlock", [](Recorder &r, Spec &) { r.abortOnStatus = statusFile; }, FCIERR_USER_ABORT, Stage::Add},
+    {"AbortOnFolder", [](Recorder &r, Spec &) { r.abortOnStatus = statusFolder; }, FCIERR_USER_ABORT,
+     Stage::Flush},
+    {"AbortOnCabinet", [](Recorder &r, Spec &) { r.abortOnStatus = statusCabinet; }, FCIERR_USER_ABORT,
+     Stage::Flush},
+    {"TooLargeNextCabinetRefused", [](Recorder &, Spec &s) { s.maxCabinet = 20000; }, FCIERR_USER_ABORT,
+     Stage::Add},
+    {"TooLargeNextCabinetGranted",
+     [](Recorder &r, Spec &s) {
+         s.maxCabinet = 20000;
+         r.nextCabinetAnswer = TRUE;
+     },
+     FCIERR_CAB_FORMAT_LIMIT, Stage::Add},
+    {"HeaderReserveTooLarge", [](Recorder &, Spec &s) { s.reserveHeader = 60001; }, FCIERR_CAB_FORMAT_LIMIT,
+     Stage::Create},
+};
+
+void PrintTo(const ErrorRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class FciErrors : public FciTest, public ::testing::WithParamInterface<ErrorRow> {};
+
+TEST_P(FciErrors, FailWithThePublishedNumberAndLeaveNothingBehind)
+{
+    const ErrorRow &row = GetParam();
+    Spec spec;
+    row.arrange(m_recorder, spec);
+    const std::vector<Source> sources = {{"a.txt", textBytes(1000, 1)}, {"b.bin", noiseBytes(100000, 2)}};
+    const Outcome out = build(sources, spec);
+    EXPECT_EQ(out.created, row.stage != Stage::Create);
+    if (row.stage == Stage::Add) {
+        EXPECT_LT(out.added, sources.size());
+    }
+    EXPECT_FALSE(out.flushed);
+    EXPECT_TRUE(out.erf.fError);
+    EXPECT_EQ(out.erf.erfOper, row.expected);
+    EXPECT_FALSE(fileExists(cabPath(spec))) << "no cabinet, whole or partial, after a failure";
+    if (row.expected == FCIERR_CAB_FORMAT_LIMIT && row.stage == Stage::Add) {
+        EXPECT_EQ(m_recorder.nextCabinetCalls, 1);
+    }
+    expectTidy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FciErrors, ::testing::ValuesIn(errorRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A failure before anything was taken in leaves the context usable: the
+// component may skip the file and go on.
+TEST_F(FciTest, RejectedFileLeavesTheBuildUsable)
+{
+    const std::vector<Source> sources = {{"a.txt", textBytes(5000, 1)}, {"b.txt", textBytes(7000, 2)}};
+    writeSources(sources);
+    CCAB ccab{};
+    ccab.cb = 0x7FFFFFFF;
+    ccab.cbFolderThresh = 900000;
+    ccab.iCab = 1;
+    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
+    std::strcpy(ccab.szCab, "out.cab");
+    ERF erf{};
+    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
+                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    ASSERT_NE(hfci, nullptr);
+    std::string a = sourcePath(0), b = sourcePath(1), missing = m_work.file("missing.txt");
+    std::string nameA = "a.txt", nameB = "b.txt", nameM = "m.txt";
+    EXPECT_TRUE(m_module.addFile(hfci, a.data(), nameA.data(), FALSE, testNextCabinet, testStatus, testOpenInfo, 1));
+    EXPECT_FALSE(
+        m_module.addFile(hfci, missing.data(), nameM.data(), FALSE, testNextCabinet, testStatus, testOpenInfo, 1));
+    EXPECT_EQ(erf.erfOper, FCIERR_OPEN_SRC);
+    EXPECT_FALSE(m_module.addFile(hfci, b.data(), nameB.data(), FALSE, testNextCabinet, testStatus, testOpenInfo,
+                                  0x0F03));
+    EXPECT_EQ(erf.erfOper, FCIERR_BAD_COMPR_TYPE);
+    EXPECT_TRUE(m_module.addFile(hfci, b.data(), nameB.data(), FALSE, testNextCabinet, testStatus, testOpenInfo, 1));
+    EXPECT_TRUE(m_module.flushCabinet(hfci, FALSE, testNextCabinet, testStatus));
+    m_module.destroy(hfci);
+    expectTidy();
+
+    if (!toolAvailable("cabextract"))
+        GTEST_SKIP() << "cabextract is not installed";
+    const std::string dir = m_work.file("x");
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(runQuiet("cabextract -q -d " + quoted(dir) + " " + quoted(m_work.file("out.cab"))), 0);
+    EXPECT_TRUE(readFile(dir + "/a.txt") == sources[0].data);
+    EXPECT_TRUE(readFile(dir + "/b.txt") == sources[1].data);
+    EXPECT_FALSE(fileExists(dir + "/m.txt"));
+}
+
+// A failure after data was taken in abandons the cabinet: later calls fail
+// with the same error instead of writing a cabinet that lacks a file.
+TEST_F(FciTest, FailedReadBreaksTheBuildForGood)
+{
+    const std::vector<Source> sources = {{"a.txt", textBytes(5000, 1)}};
+    writeSources(sources);
+    CCAB ccab{};
+    ccab.cbFolderThresh = 900000;
+    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
+    std::strcpy(ccab.szCab, "out.cab");
+    ERF erf{};
+    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
+                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    ASSERT_NE(hfci, nullptr);
+    std::string a = sourcePath(0), name = "a.txt";
+    m_recorder.failSourceRead = true;
+    EXPECT_FALSE(m_module.addFile(hfci, a.data(), name.data(), FALSE, testNextCabinet, testStatus, testOpenInfo, 1));
+    m_recorder.failSourceRead = false;
+    erf = ERF{};
+    EXPECT_FALSE(m_module.flushCabinet(hfci, FALSE, testNextCabinet, testStatus));
+    EXPECT_EQ(erf.erfOper, FCIERR_READ_SRC);
+    m_module.destroy(hfci);
+    EXPECT_FALSE(fileExists(m_work.file("out.cab")));
+    expectTidy();
+}
+
+} // namespace

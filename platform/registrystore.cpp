@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <vector>
 
@@ -100,7 +101,9 @@ bool readQuoted(QStringView text, qsizetype &at, QString &out)
     return false;
 }
 
-QString stringFromHex(QStringView hexList)
+// The bytes of a string value: ANSI (or UTF-8) in a REGEDIT4 file, UTF-16LE
+// in a file of the later format.
+QString stringFromHex(QStringView hexList, bool wide)
 {
     QByteArray bytes;
     for (QStringView item : hexList.split(u',', Qt::SkipEmptyParts)) {
@@ -109,12 +112,13 @@ QString stringFromHex(QStringView hexList)
         if (ok && byte <= 0xFF)
             bytes.append(static_cast<char>(byte));
     }
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return decodeText(bytes).text;
+    QString text = wide ? QString(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes)) : decodeText(bytes).text;
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
 }
 
-RegistryValue parseData(QStringView data)
+RegistryValue parseData(QStringView data, bool wide)
 {
     if (data.startsWith(u'"')) {
         RegistryValue value;
@@ -124,7 +128,7 @@ RegistryValue parseData(QStringView data)
     }
     for (const char16_t *stringKind : {u"hex(1):", u"hex(2):"}) {
         if (data.startsWith(QStringView(stringKind), Qt::CaseInsensitive))
-            return {RegistryValue::Kind::String, stringFromHex(data.sliced(7))};
+            return {RegistryValue::Kind::String, stringFromHex(data.sliced(7), wide)};
     }
     return {RegistryValue::Kind::Other, {}};
 }
@@ -194,7 +198,7 @@ Section parseHeaderLine(QStringView line)
 }
 
 // A value line: "Name"=data or @=data.  Nothing when the line is not one.
-std::optional<ValueEntry> parseValueLine(QStringView line)
+std::optional<ValueEntry> parseValueLine(QStringView line, bool wide)
 {
     ValueEntry entry{};
     qsizetype at = 0;
@@ -209,7 +213,7 @@ std::optional<ValueEntry> parseValueLine(QStringView line)
         return std::nullopt;
     const QStringView data = trimBlanks(line.sliced(at + 1));
     entry.deleted = data == u"-";
-    entry.value = parseData(data);
+    entry.value = parseData(data, wide);
     return entry;
 }
 
@@ -268,6 +272,7 @@ RegFile parseFile(const std::optional<QByteArray> &bytes)
     if (header != kHeader4 && header != kHeader5)
         return file;
     file.valid = true;
+    const bool wideStrings = header == kHeader5;
 
     for (++i; i < lines.size(); ++i) {
         const TextLine &line = lines[i];
@@ -284,7 +289,7 @@ RegFile parseFile(const std::optional<QByteArray> &bytes)
         const size_t last = lastLineOfValue(text, lines, i);
         section.insertAt = lines[last].next;
         section.insertNeedsLineEnd = lines[last].next == lines[last].end;
-        if (std::optional<ValueEntry> entry = parseValueLine(joinedValue(text, lines, i, last))) {
+        if (std::optional<ValueEntry> entry = parseValueLine(joinedValue(text, lines, i, last), wideStrings)) {
             entry->spanBegin = line.begin;
             entry->spanEnd = lines[last].end;
             section.values.push_back(std::move(*entry));

@@ -249,6 +249,19 @@ TEST_F(RegFileStoreTest, ReadsTheKindsOfAHandWrittenFile)
     EXPECT_EQ(machine.readString("ApplicationPath"), "");
 }
 
+// The later format keeps string bytes in UTF-16LE.
+TEST_F(RegFileStoreTest, ReadsTheLaterFormatsWideStrings)
+{
+    writeBytes(path(), "Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_CURRENT_USER\\Software\\IncrediMail]\r\n"
+                       "\"ApplicationPath\"=hex(2):25,00,41,00,c9,00,00,00\r\n");
+    Registry reg(RootKey::CurrentUser, store());
+    ASSERT_TRUE(reg.openKey("\\Software\\IncrediMail", false));
+    EXPECT_EQ(reg.readString("ApplicationPath"), QString::fromUtf16(u"%AÉ"));
+    reg.writeString("Display", "x");
+    EXPECT_TRUE(readBytes(path()).startsWith("Windows Registry Editor Version 5.00\r\n")) << "its header is kept";
+}
+
 TEST_F(RegFileStoreTest, StoresSeeEachOthersWrites)
 {
     Registry first(RootKey::CurrentUser, store());

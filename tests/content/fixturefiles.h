@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <ostream>
+
+// Readable failure messages for Qt strings and lists of them.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace testfiles {
 

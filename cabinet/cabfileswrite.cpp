@@ -1,0 +1,387 @@
+// Building a cabinet through the library's FCI side.
+#include "cabinet/cabfiles.h"
+
+#include "cabinet/cabinetmessages.h"
+#include "cabinet/dosdatetime.h"
+#include "cabinet/storedname.h"
+#include "platform/cabinetlibrary.h"
+#include "platform/fdifci.h"
+#include "platform/legacyfile.h"
+#include "platform/platformerror.h"
+#include "platform/winfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::LegacyFile;
+
+namespace {
+
+constexpr UINT kTransferFailed = static_cast<UINT>(-1);
+
+// Cabinet parameters: every build is meant to fit in one cabinet.
+constexpr ULONG kMaxCabinetSize = 2147483647;
+constexpr ULONG kFolderThreshold = 900000;
+constexpr int kCabinetNumber = 1;
+constexpr USHORT kSetId = 12345;
+constexpr char kDiskName[] = "CAB";
+
+// Attributes stored for a source: read-only, hidden, system, archive.
+constexpr uint32_t kStoredAttributeMask = 0x27;
+
+// Owns a compression context, so that the library's temporary files are
+// removed whatever way the build ends.
+class FciContext
+{
+public:
+    FciContext(HFCI context, PFNFCIDESTROY destroy)
+        : m_context(context)
+        , m_destroy(destroy)
+    {
+    }
+    ~FciContext()
+    {
+        if (m_context)
+            m_destroy(m_context);
+    }
+    FciContext(const FciContext &) = delete;
+    FciContext &operator=(const FciContext &) = delete;
+
+    HFCI get() const { return m_context; }
+
+private:
+    HFCI m_context;
+    PFNFCIDESTROY m_destroy;
+};
+
+// The new cabinet is written under a unique hidden name beside its final one
+// and takes that name only once it is complete: a failed build leaves any
+// earlier file of that name as it was, and no half-written cabinet.
+class PendingCabinet
+{
+public:
+    // Creates the empty file; false when the folder is missing or not
+    // writable.
+    bool create(const QString &folder, const QString &finalName)
+    {
+        const QString dir = folder.isEmpty() ? QStringLiteral("./") : folder;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = QStringLiteral(".%1.%2.tmp")
+                                     .arg(finalName.left(200))
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const QByteArray path = QFile::encodeName(dir + name);
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                m_name = name;
+                m_path = path;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+    ~PendingCabinet()
+    {
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+
+    QString name() const { return m_name; }
+
+    bool commit(const QString &finalPath)
+    {
+        if (::rename(m_path.constData(), QFile::encodeName(finalPath).constData()) != 0)
+            return false;
+        m_path.clear();
+        return true;
+    }
+
+private:
+    QString m_name;
+    QByteArray m_path;
+};
+
+bool copyTo(char *field, size_t fieldSize, const QByteArray &text)
+{
+    if (static_cast<size_t>(text.size()) + 1 > fieldSize)
+        return false;
+    std::memcpy(field, text.constData(), static_cast<size_t>(text.size()) + 1);
+    return true;
+}
+
+QString fullPath(const QString &name)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(name));
+}
+
+[[noreturn]] void throwOpenError(const QString &path, int error)
+{
+    throw platform::PlatformError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// The size of a source: first through an ordinary read-write open, then, when
+// that fails or finds nothing, through a read-only open, which also reaches
+// files we may not write.
+int64_t sourceSize(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int64_t size = 0;
+    intptr_t handle = LegacyFile::open(native.constData(), LegacyFile::kReadWrite);
+    if (handle != LegacyFile::kInvalidHandle) {
+        size = LegacyFile::size(handle);
+        LegacyFile::close(handle);
+    }
+    if (handle == LegacyFile::kInvalidHandle || size <= 0) {
+        handle = LegacyFile::open(native.constData(), LegacyFile::kReadOnly);
+        if (handle == LegacyFile::kInvalidHandle)
+            throwOpenError(path, LegacyFile::lastError());
+        size = LegacyFile::size(handle);
+        LegacyFile::close(handle);
+    }
+    return std::max<int64_t>(size, 0);
+}
+
+// "sub" + "a.txt" -> "sub\a.txt": cabinets separate folders with "\".
+QString storedNameFor(const TCABFileEntry &entry)
+{
+    const QString fileName = entry.Name.mid(entry.Name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (entry.RelPath.isEmpty())
+        return fileName;
+    QString folder = entry.RelPath;
+    folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (!folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('\\');
+    return folder + fileName;
+}
+
+} // namespace
+
+class FciCallbacks
+{
+public:
+    static int DIAMONDAPI filePlaced(PCCAB, char *, LONG, BOOL, void *) { return 0; }
+    static void *DIAMONDAPI alloc(ULONG size) { return std::malloc(size ? size : 1); }
+    static void DIAMONDAPI free(void *block) { std::free(block); }
+
+    static INT_PTR DIAMONDAPI open(char *name, int flags, int /*mode*/, int *err, void *)
+    {
+        *err = 0;
+        // Open-or-create keeps an existing file's content: the library's
+        // temporary files already exist when it opens them.
+        if (flags & _O_CREAT)
+            return LegacyFile::openOrCreate(name, (flags & _O_TRUNC) != 0);
+        return LegacyFile::open(name, flags);
+    }
+
+    static UINT DIAMONDAPI read(INT_PTR handle, void *buffer, UINT count, int *err, void *)
+    {
+        *err = 0;
+        const int32_t done = LegacyFile::read(handle, buffer, count);
+        if (done < 0) {
+            report(LegacyFile::lastError());
+            return kTransferFailed;
+        }
+        return static_cast<UINT>(done);
+    }
+
+    static UINT DIAMONDAPI write(INT_PTR handle, void *buffer, UINT count, int *err, void *)
+    {
+        *err = 0;
+        const int32_t done = LegacyFile::write(handle, buffer, count);
+        if (done < 0) {
+            report(LegacyFile::lastError());
+            return kTransferFailed;
+        }
+        return static_cast<UINT>(done);
+    }
+
+    static int DIAMONDAPI close(INT_PTR handle, int *err, void *)
+    {
+        *err = 0;
+        const int result = LegacyFile::close(handle);
+        if (result < 0)
+            report(LegacyFile::lastError());
+        return result;
+    }
+
+    static LONG DIAMONDAPI seek(INT_PTR handle, LONG offset, int origin, int *err, void *)
+    {
+        *err = 0;
+        const int32_t position = LegacyFile::seek(handle, offset, origin);
+        if (position < 0)
+            report(LegacyFile::lastError());
+        return position;
+    }
+
+    static int DIAMONDAPI remove(char *name, int *err, void *)
+    {
+        *err = 0;
+        ::unlink(name);
+        return 0;
+    }
+
+    static BOOL DIAMONDAPI tempFile(char *buffer, int size, void *)
+    {
+        const QString path = LegacyFile::createTempFile(QDir::tempPath(), QStringLiteral("CAB"));
+        if (path.isEmpty())
+            return FALSE;
+        const QByteArray native = QFile::encodeName(path);
+        if (size <= 0 || !copyTo(buffer, static_cast<size_t>(size), native)) {
+            ::unlink(native.constData());
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    static BOOL DIAMONDAPI nextCabinet(PCCAB parameters, ULONG, void *)
+    {
+        std::snprintf(parameters->szCab, sizeof parameters->szCab, "FOO%d", parameters->iCab);
+        return FALSE;
+    }
+
+    static LONG DIAMONDAPI status(UINT type, ULONG, ULONG uncompressed, void *context)
+    {
+        if (type == statusFolder || type == statusCabinet)
+            return 0;
+        if (type != statusFile)
+            return -1;
+        auto *component = static_cast<TCABFile *>(context);
+        if (!component)
+            return 0;
+        try {
+            component->m_bytesDone += uncompressed;
+            if (component->m_onCompressProgress)
+                component->m_onCompressProgress(component, clamp(component->m_bytesDone), clamp(component->m_sourceTotal));
+        } catch (...) {
+            component->m_pending = std::current_exception();
+            return -1;
+        }
+        return 0;
+    }
+
+    static INT_PTR DIAMONDAPI openInfo(char *name, USHORT *date, USHORT *time, USHORT *attributes, int *err,
+                                       void *context)
+    {
+        const intptr_t handle = LegacyFile::open(name, LegacyFile::kReadOnly);
+        if (handle == LegacyFile::kInvalidHandle) {
+            *err = LegacyFile::lastError();
+            return -1;
+        }
+        struct stat info;
+        if (::fstat(static_cast<int>(handle), &info) != 0) {
+            *err = errno;
+            LegacyFile::close(handle);
+            return -1;
+        }
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
+        DosDateTime::fromDateTime(modified, *date, *time);
+        const int64_t found = platform::fileAttributes(QFile::decodeName(name));
+        uint16_t stored = found < 0 ? 0 : static_cast<uint16_t>(found & kStoredAttributeMask);
+        const auto *component = static_cast<const TCABFile *>(context);
+        if (component && component->m_storedNameIsUtf8)
+            stored |= _A_NAME_IS_UTF;
+        *attributes = stored;
+        *err = 0;
+        return handle;
+    }
+
+private:
+    static int32_t clamp(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
+
+    // The message seam is the application's; whatever it throws stays here.
+    static void report(int error)
+    {
+        try {
+            ReportSystemError(error);
+        } catch (...) {
+        }
+    }
+};
+
+bool TCABFile::Compress()
+{
+    platform::CabinetLibrary library(effectiveLibraryPath());
+    if (!library.isLoaded())
+        return false;
+    const auto fciCreate = library.function<PFNFCICREATE>("FCICreate");
+    const auto fciDestroy = library.function<PFNFCIDESTROY>("FCIDestroy");
+    const auto fciAddFile = library.function<PFNFCIADDFILE>("FCIAddFile");
+    const auto fciFlushCabinet = library.function<PFNFCIFLUSHCABINET>("FCIFlushCabinet");
+    if (!fciCreate || !fciDestroy || !fciAddFile || !fciFlushCabinet)
+        return false;
+
+    const QString cabinetError = ECABFileError::messageFor(FCIERR_CAB_FILE);
+    const qsizetype slash = m_cabFile.lastIndexOf(QLatin1Char('/'));
+    const QString folder = m_cabFile.left(slash + 1);
+    const QString fileName = m_cabFile.mid(slash + 1);
+    if (fileName.isEmpty())
+        throw ECABFileError(cabinetError);
+    PendingCabinet pending;
+    if (!pending.create(folder, fileName))
+        throw ECABFileError(cabinetError);
+
+    CCAB parameters;
+    std::memset(&parameters, 0, sizeof parameters);
+    parameters.cb = kMaxCabinetSize;
+    parameters.cbFolderThresh = kFolderThreshold;
+    parameters.iCab = kCabinetNumber;
+    parameters.iDisk = 0;
+    parameters.fFailOnIncompressible = 0;
+    parameters.setID = kSetId;
+    copyTo(parameters.szDisk, sizeof parameters.szDisk, kDiskName);
+    if (!copyTo(parameters.szCab, sizeof parameters.szCab, QFile::encodeName(pending.name()))
+        || !copyTo(parameters.szCabPath, sizeof parameters.szCabPath, QFile::encodeName(folder)))
+        throw ECABFileError(cabinetError);
+
+    ERF error{};
+    m_pending = nullptr;
+    FciContext context(fciCreate(&error, &FciCallbacks::filePlaced, &FciCallbacks::alloc, &FciCallbacks::free,
+                                 &FciCallbacks::open, &FciCallbacks::read, &FciCallbacks::write,
+                                 &FciCallbacks::close, &FciCallbacks::seek, &FciCallbacks::remove,
+                                 &FciCallbacks::tempFile, &parameters, this),
+                       fciDestroy);
+    if (!context.get())
+        throw ECABFileError(ECABFileError::messageFor(error.erfOper));
+
+    m_sourceTotal = 0;
+    m_bytesDone = 0;
+    for (int i = 0; i < m_contents->Count(); ++i)
+        m_sourceTotal += sourceSize(fullPath(m_contents->Items(i)->Name));
+
+    for (int i = 0; i < m_contents->Count(); ++i) {
+        const TCABFileEntry &entry = *m_contents->Items(i);
+        QByteArray source = QFile::encodeName(fullPath(entry.Name));
+        StoredName::Encoded stored = StoredName::encode(storedNameFor(entry));
+        m_storedNameIsUtf8 = stored.utf8;
+        const BOOL added = fciAddFile(context.get(), source.data(), stored.bytes.data(), FALSE,
+                                      &FciCallbacks::nextCabinet, &FciCallbacks::status, &FciCallbacks::openInfo,
+                                      compressionCode(m_compressionType, m_lzxMemory));
+        m_storedNameIsUtf8 = false;
+        rethrowPending();
+        if (!added)
+            throw ECABFileError(ECABFileError::messageFor(error.erfOper));
+    }
+    const BOOL flushed = fciFlushCabinet(context.get(), FALSE, &FciCallbacks::nextCabinet, &FciCallbacks::status);
+    rethrowPending();
+    if (!flushed)
+        throw ECABFileError(ECABFileError::messageFor(error.erfOper));
+    if (!pending.commit(fullPath(m_cabFile)))
+        throw ECABFileError(cabinetError);
+    return true;
+}

@@ -1,0 +1,41 @@
+#include "cabinet/cabinetmessages.h"
+
+#include <cstring>
+
+namespace {
+
+RecordingCabinetMessages &defaultMessages()
+{
+    static RecordingCabinetMessages messages;
+    return messages;
+}
+
+CabinetMessages *g_messages = nullptr;
+
+} // namespace
+
+void RecordingCabinetMessages::showWarning(const QString &caption, const QString &text)
+{
+    m_messages << caption + QStringLiteral(": ") + text;
+}
+
+void setCabinetMessages(CabinetMessages *messages)
+{
+    g_messages = messages;
+}
+
+CabinetMessages &cabinetMessages()
+{
+    return g_messages ? *g_messages : defaultMessages();
+}
+
+void ReportSystemError(int code)
+{
+    if (code == 0)
+        return;
+    // The GNU strerror_r returns the text, which may or may not live in the
+    // buffer; either way it is valid until the next call.
+    char buffer[1025];
+    const char *text = strerror_r(code, buffer, sizeof buffer);
+    cabinetMessages().showWarning(QStringLiteral("Error"), QString::fromLocal8Bit(text));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// How the cabinet component speaks to the user without knowing about
+// windows: the application installs an implementation that shows a real
+// message box; until then (and in headless use) messages are only recorded.
+#include <QString>
+#include <QStringList>
+
+class CabinetMessages
+{
+public:
+    virtual ~CabinetMessages() = default;
+    // A modal message box with no owner window, the given caption, an OK
+    // button and the warning icon.  Returns when the user has closed it.
+    virtual void showWarning(const QString &caption, const QString &text) = 0;
+};
+
+// The default: keeps every message (caption and text joined by ": ") and
+// shows nothing.
+class RecordingCabinetMessages : public CabinetMessages
+{
+public:
+    void showWarning(const QString &caption, const QString &text) override;
+    QStringList messages() const { return m_messages; }
+
+private:
+    QStringList m_messages;
+};
+
+// The process-wide seam.  The installed object is not owned; passing nullptr
+// puts the recording default back.
+void setCabinetMessages(CabinetMessages *messages);
+CabinetMessages &cabinetMessages();
+
+// Shows the system's text for an errno-style code in a box captioned
+// "Error"; does nothing for 0.
+void ReportSystemError(int code);

@@ -1,0 +1,376 @@
+// Listing and extracting through the real cabinet module, on cabinets made
+// here with every field under the test's control.
+#include "cabinet/cabfiles.h"
+#include "cablib/fdi/cabcraft.h"
+#include "cabinettestsupport.h"
+#include "doubles/capturingcabinetmessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace cabtest;
+
+namespace {
+
+cabcraft::File file(const std::string &name, const std::string &data, uint16_t attribs = 0x20)
+{
+    cabcraft::File f(name, data);
+    f.attribs = attribs;
+    return f;
+}
+
+std::string cabinetOf(std::vector<cabcraft::File> files, uint16_t compression = cabcraft::kMszip)
+{
+    cabcraft::Cabinet cab;
+    cab.folders[0].compression = compression;
+    cab.files = std::move(files);
+    return cabcraft::build(cab);
+}
+
+// 2004-06-21 09:30:00, cabcraft's default stamp.
+const QDateTime kStoredStamp(QDate(2004, 6, 21), QTime(9, 30, 0), Qt::LocalTime);
+
+class Extraction : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        cabinet = m_dir.path() + "/package.cab";
+        target = m_dir.path() + "/target";
+        cab.setCABFile(cabinet);
+    }
+
+    QString path(const QString &name) const { return m_dir.path() + "/" + name; }
+
+    QTemporaryDir m_dir;
+    QString cabinet;
+    QString target;
+    TCABFile cab;
+    CapturingCabinetMessages messages;
+};
+
+} // namespace
+
+TEST_F(Extraction, ListsNamesSizesAndStampsInCabinetOrder)
+{
+    cabcraft::File zero = file("zero.txt", "z");
+    zero.date = 0;
+    zero.time = 0;
+    cabcraft::File odd = file("odd.txt", "o");
+    odd.date = 0x30D5;
+    odd.time = 0x4BC0 | 0x1F; // 62 seconds: not a time
+    writeCabinet(cabinet, cabinetOf({file("b\\second.bin", std::string(70000, 'x')), file("a.txt", "hello"), zero, odd}));
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    for (int pass = 0; pass < 2; ++pass) // the second pass replaces the list
+        cab.ReadContents();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    ASSERT_EQ(cab.CABFileContents()->Count(), 4);
+    const TCABFileEntry *first = cab.CABFileContents()->Items(0);
+    EXPECT_EQ(first->Name, "b\\second.bin");
+    EXPECT_EQ(first->Size, 70000);
+    EXPECT_EQ(first->DateTime, kStoredStamp);
+    EXPECT_TRUE(first->RelPath.isEmpty());
+    EXPECT_EQ(cab.CABFileContents()->Items(1)->Name, "a.txt");
+    EXPECT_EQ(cab.CABFileContents()->Items(1)->Size, 5);
+    const QDateTime listed = cab.CABFileContents()->Items(2)->DateTime;
+    EXPECT_TRUE(listed >= before && listed <= after) << listed.toString().toStdString();
+    EXPECT_FALSE(cab.CABFileContents()->Items(3)->DateTime.isValid());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// Stored folders land under the target with either separator, with or
+// without a trailing "/", the target and its parents created on demand, and
+// relative to the current directory when there is no target.
+TEST_F(Extraction, WritesStoredFoldersUnderTheTarget)
+{
+    writeCabinet(cabinet, cabinetOf({file("images\\a.gif", "GIF"), file("sounds/b.wav", "RIFF"), file("top.htm", "<p>")}));
+    struct Row
+    {
+        QString targetPath;
+        QString expectedRoot;
+        bool fromCurrentDirectory;
+    };
+    const Row rows[] = {
+        {target, target, false},
+        {target + "/", target, false},
+        {path("deep/missing/parents"), path("deep/missing/parents"), false},
+        {"", path("cwd"), true},
+    };
+    for (const Row &row : rows) {
+        QDir().mkpath(path("cwd"));
+        CurrentDirectory cwd(row.fromCurrentDirectory ? path("cwd") : QDir::currentPath());
+        cab.setTargetPath(row.targetPath);
+        EXPECT_TRUE(cab.Decompress()) << row.targetPath.toStdString();
+        EXPECT_EQ(filesBelow(row.expectedRoot), (QStringList{"images/a.gif", "sounds/b.wav", "top.htm"}));
+        EXPECT_EQ(readFile(row.expectedRoot + "/images/a.gif"), "GIF");
+        EXPECT_EQ(modified(row.expectedRoot + "/sounds/b.wav"), kStoredStamp);
+    }
+    EXPECT_EQ(ActiveCABFile, &cab);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Extraction, StoredTextOfNamesBecomesUtf8OnDisk)
+{
+    writeCabinet(cabinet, cabinetOf({file("Gr\xF6\xDF" "e \x80.txt", "1252"), file("\xE5\x90\x8D.txt", "utf8", 0xA0)}));
+    cab.setTargetPath(target);
+    ASSERT_TRUE(cab.Decompress());
+    EXPECT_EQ(filesBelow(target), (QStringList{QString::fromUtf8("Größe €.txt"), QString::fromUtf8("名.txt")}));
+    cab.ReadContents();
+    ASSERT_EQ(cab.CABFileContents()->Count(), 2);
+    EXPECT_EQ(cab.CABFileContents()->Items(0)->Name, QString::fromUtf8("Größe €.txt"));
+}
+
+TEST_F(Extraction, OverwriteAllowedRefusedAndUnasked)
+{
+    writeCabinet(cabinet, cabinetOf({file("dir/old.txt", "new content"), file("fresh.txt", "fresh")}));
+    enum class Handler { None, Allow, Refuse };
+    for (Handler handler : {Handler::None, Handler::Allow, Handler::Refuse}) {
+        QDir(target).removeRecursively();
+        QDir().mkpath(target + "/dir");
+        writeFile(target + "/dir/old.txt", "old");
+        QStringList asked;
+        QStringList progressed;
+        cab.setOnOverWriteFile(nullptr);
+        if (handler != Handler::None)
+            cab.setOnOverWriteFile([&](TCABFile *sender, QString name, bool &allow) {
+                EXPECT_EQ(sender, &cab);
+                EXPECT_TRUE(allow);
+                asked << name;
+                allow = handler == Handler::Allow;
+            });
+        cab.setOnDecompressProgress([&](TCABFile *, QString name, int32_t, int32_t) { progressed << name; });
+        cab.setTargetPath(target);
+        EXPECT_TRUE(cab.Decompress());
+        const bool replaced = handler != Handler::Refuse;
+        EXPECT_EQ(readFile(target + "/dir/old.txt"), replaced ? "new content" : "old");
+        EXPECT_EQ(readFile(target + "/fresh.txt"), "fresh");
+        EXPECT_EQ(asked, handler == Handler::None ? QStringList{} : QStringList{target + "/dir/old.txt"});
+        progressed.removeDuplicates();
+        EXPECT_EQ(progressed, replaced ? (QStringList{"dir/old.txt", "fresh.txt"}) : QStringList{"fresh.txt"});
+    }
+}
+
+// A target that can be neither deleted nor replaced stops the copy there:
+// for us that is a file nobody may write to (the read-only attribute binds
+// every user, root included), or a folder of the target's name.
+TEST_F(Extraction, UnreplaceableTargetStopsTheExtraction)
+{
+    writeCabinet(cabinet, cabinetOf({file("first.txt", "1"), file("blocked", "2"), file("last.txt", "3")}));
+    for (const bool folder : {false, true}) {
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        if (folder) {
+            QDir().mkpath(target + "/blocked");
+            writeFile(target + "/blocked/keep", "k");
+        } else {
+            writeFile(target + "/blocked", "old");
+            ::chmod(QFile::encodeName(target + "/blocked").constData(), 0444);
+        }
+        cab.setTargetPath(target);
+        EXPECT_FALSE(cab.Decompress());
+        EXPECT_EQ(readFile(target + "/first.txt"), "1");
+        EXPECT_FALSE(QFileInfo::exists(target + "/last.txt"));
+        EXPECT_EQ(readFile(target + (folder ? "/blocked/keep" : "/blocked")), folder ? "k" : "old");
+        ::chmod(QFile::encodeName(target + "/blocked").constData(), 0755);
+    }
+}
+
+TEST_F(Extraction, ZeroStampBecomesTheMomentOfExtraction)
+{
+    cabcraft::File zero = file("zero.txt", "z");
+    zero.date = 0;
+    zero.time = 0;
+    writeCabinet(cabinet, cabinetOf({zero}));
+    cab.setTargetPath(target);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_TRUE(cab.Decompress());
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    const QDateTime stamp = modified(target + "/zero.txt");
+    EXPECT_TRUE(stamp >= before && stamp <= after);
+}
+
+// pos rises piece by piece to each file's size; tot stays that size.
+TEST_F(Extraction, ProgressPerFileRisesToItsSize)
+{
+    for (const uint16_t compression : {cabcraft::kStored, cabcraft::kMszip}) {
+        writeCabinet(cabinet, cabinetOf({file("big.bin", std::string(3000000, 'b')), file("small.txt", "12345")}, compression));
+        std::map<QString, std::vector<std::pair<int32_t, int32_t>>> seen;
+        cab.setOnDecompressProgress([&](TCABFile *sender, QString name, int32_t pos, int32_t tot) {
+            EXPECT_EQ(sender, &cab);
+            seen[name].emplace_back(pos, tot);
+        });
+        cab.setTargetPath(target);
+        ASSERT_TRUE(cab.Decompress());
+        const std::map<QString, int32_t> sizes{{"big.bin", 3000000}, {"small.txt", 5}};
+        ASSERT_EQ(seen.size(), 2u);
+        for (const auto &[name, events] : seen) {
+            int32_t last = 0;
+            for (const auto &[pos, tot] : events) {
+                EXPECT_GT(pos, last) << name.toStdString();
+                EXPECT_EQ(tot, sizes.at(name));
+                last = pos;
+            }
+            EXPECT_EQ(last, sizes.at(name));
+        }
+    }
+}
+
+// Whatever the stored names say, nothing is written outside the target; the
+// refused names are skipped, the rest extracted, and the user told once.
+TEST_F(Extraction, NamesLeavingTheTargetAreRefused)
+{
+    const QString outside = path("outside");
+    QDir().mkpath(outside);
+    const std::string absolute = outside.toStdString() + "/abs.txt";
+    const std::string hostile[] = {"../x1",      "..\\x2",   "a/../../x3",       "a\\..\\..\\x4", absolute,
+                                   "/tmp/x5",   "C:\\x6",   "C:x7",             "\\\\server\\x8", "a/..",
+                                   "dir/",      "./../x9"};
+    std::vector<cabcraft::File> files{file("good/one.txt", "1")};
+    for (const std::string &name : hostile)
+        files.push_back(file(name, "evil"));
+    files.push_back(file("a/../kept.txt", "2"));
+    writeCabinet(cabinet, cabinetOf(files));
+
+    QDir().mkpath(target + "/a");
+    CurrentDirectory cwd(target + "/a");
+    for (const QString &targetPath : {target, QString()}) {
+        cab.setTargetPath(targetPath);
+        messages.messages.clear();
+        EXPECT_TRUE(cab.Decompress());
+        const QString root = targetPath.isEmpty() ? target + "/a" : target;
+        EXPECT_EQ(readFile(root + "/good/one.txt"), "1");
+        EXPECT_EQ(readFile(root + "/kept.txt"), "2");
+        EXPECT_EQ(filesBelow(outside), QStringList{});
+        EXPECT_EQ(filesBelow(m_dir.path()).filter(QRegularExpression("(^|/)x\\d$")), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists("/tmp/x5"));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        for (const std::string &name : hostile)
+            EXPECT_TRUE(messages.messages[0].text.contains(QString::fromStdString(name))) << name;
+        EXPECT_FALSE(messages.messages[0].text.contains("kept.txt"));
+    }
+}
+
+TEST_F(Extraction, DuplicateNamesKeepTheLastCopy)
+{
+    writeCabinet(cabinet, cabinetOf({file("dup.txt", "first"), file("DIR\\dup.txt", "x"), file("dup.txt", "second")}));
+    cab.setTargetPath(target);
+    EXPECT_TRUE(cab.Decompress());
+    EXPECT_EQ(readFile(target + "/dup.txt"), "second");
+    cab.ReadContents();
+    EXPECT_EQ(cab.CABFileContents()->Count(), 3);
+}
+
+// Damage in the second folder: the first folder's file stays, the damaged
+// file is not left behind half-written, and nothing crashes.
+TEST_F(Extraction, DamagedDataFailsTheExtraction)
+{
+    cabcraft::Cabinet base;
+    base.folders = {cabcraft::Folder{}, cabcraft::Folder{}};
+    // Incompressible data, so that every block is large enough to damage.
+    std::string data(90000, '\0');
+    uint32_t state = 12345;
+    for (char &c : data) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    base.files = {file("intact.txt", "intact"), file("damaged.bin", data)};
+    base.files[1].folder = 1;
+    cabcraft::Layout layout;
+    const std::string good = cabcraft::build(base, &layout);
+    const size_t secondBlock = layout.blocks[1][1];
+    ASSERT_LT(secondBlock + 200, good.size());
+
+    struct Row
+    {
+        const char *what;
+        std::string bytes;
+    };
+    std::string badChecksum = good;
+    badChecksum[secondBlock + 20] ^= 0x55;
+    std::string garbage = good;
+    for (size_t i = secondBlock + 10; i < secondBlock + 200; ++i)
+        garbage[i] = static_cast<char>(i * 7);
+    cabcraft::reseal(garbage, secondBlock);
+    const Row rows[] = {
+        {"bad checksum", badChecksum},
+        {"garbage deflate data", garbage},
+        {"truncated", good.substr(0, secondBlock + 100)},
+    };
+    for (const Row &row : rows) {
+        QDir(target).removeRecursively();
+        writeCabinet(cabinet, row.bytes);
+        cab.setTargetPath(target);
+        EXPECT_FALSE(cab.Decompress()) << row.what;
+        EXPECT_EQ(filesBelow(target), QStringList{"intact.txt"}) << row.what;
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// Missing file, no cabinet, no module, a module without FDI: the list stays
+// empty, Decompress says false, nothing is written and nothing shown.
+TEST_F(Extraction, UnreadableCabinetOrMissingLibraryGivesEmptyResults)
+{
+    writeCabinet(path("real.cab"), cabinetOf({file("a.txt", "a")}));
+    writeFile(path("text.cab"), "this is not a cabinet at all");
+    writeFile(path("empty.cab"), "");
+    QDir().mkpath(path("lib"));
+    ASSERT_TRUE(QFile::copy(realModule(), path("lib/cabinet.so")));
+    ASSERT_TRUE(QFile::rename(path("lib/cabinet.so"), path("lib/cabinet.so.away")));
+
+    struct Row
+    {
+        QString cabinet;
+        QString module;
+    };
+    const Row rows[] = {
+        {path("missing.cab"), ""},
+        {path("text.cab"), ""},
+        {path("empty.cab"), ""},
+        {path("real.cab"), path("lib/cabinet.so")},
+        {path("real.cab"), stubModule()},
+    };
+    for (const Row &row : rows) {
+        TCABFile probe;
+        probe.setCABFile(row.cabinet);
+        probe.setLibraryPath(row.module);
+        probe.setTargetPath(target);
+        probe.CABFileContents()->Add()->Name = "stale";
+        probe.ReadContents();
+        EXPECT_EQ(probe.CABFileContents()->Count(), 0) << row.cabinet.toStdString();
+        EXPECT_FALSE(probe.Decompress()) << row.cabinet.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    EXPECT_TRUE(messages.messages.empty());
+
+    // The same cabinet with the module in place: the rows above failed for
+    // the reason they name.
+    ASSERT_TRUE(QFile::rename(path("lib/cabinet.so.away"), path("lib/cabinet.so.2")));
+    cab.setCABFile(path("real.cab"));
+    cab.setLibraryPath(path("lib/cabinet.so.2"));
+    cab.setTargetPath(target);
+    EXPECT_TRUE(cab.Decompress());
+}
+
+// An event handler's exception leaves Decompress after the library is done,
+// and the file it interrupted is not left half-written.
+TEST_F(Extraction, HandlerExceptionPropagatesAfterTheCopyStops)
+{
+    writeCabinet(cabinet, cabinetOf({file("ok.txt", "ok"), file("big.bin", std::string(80000, 'q'))}));
+    cab.setOnDecompressProgress([](TCABFile *, QString name, int32_t, int32_t) {
+        if (name == "big.bin")
+            throw std::runtime_error("stop");
+    });
+    cab.setTargetPath(target);
+    EXPECT_THROW(cab.Decompress(), std::runtime_error);
+    EXPECT_EQ(filesBelow(target), QStringList{"ok.txt"});
+}

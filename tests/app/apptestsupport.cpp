@@ -1,0 +1,61 @@
+#include "apptestsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+void AppTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(programFolder()));
+    ASSERT_TRUE(QDir().mkpath(configFolder()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+    qputenv("QUILLBOX_REGISTRY", QFile::encodeName(path(QStringLiteral("registry.reg"))));
+    qunsetenv("QUILLBOX_PORTABLE");
+}
+
+AppServices AppTest::services() const
+{
+    return AppServices{programFolder(), m_clientRunning, m_shell};
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void onModal(std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> act)
+{
+    constexpr int pollMs = 10;
+    constexpr int maxPolls = 3000;
+    auto *timer = new QTimer;
+    timer->setInterval(pollMs);
+    QObject::connect(timer, &QTimer::timeout, [timer, matches, act, polls = 0]() mutable {
+        QWidget *modal = QApplication::activeModalWidget();
+        const bool found = modal && modal->isVisible() && matches(modal);
+        if (!found && ++polls <= maxPolls)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (found) {
+            act(modal);
+            return;
+        }
+        ADD_FAILURE() << "the expected modal window never came up";
+        if (modal)
+            modal->close();
+    });
+    timer->start();
+}

@@ -1,0 +1,72 @@
+// The notices of Convert and Play before anything was selected: written to
+// the settings file, read back by a fresh notice window.
+#include "apptestsupport.h"
+
+#include "UnitMessage.h"
+#include "radiogroup.h"
+
+#include "platform/profilefile.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+struct NoticeRow
+{
+    const char *name;
+    int kind;
+    QPushButton *TfrmMain::*button;
+    QStringList lines;
+};
+
+void PrintTo(const NoticeRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoticeTest : public AppTest, public ::testing::WithParamInterface<NoticeRow>
+{
+};
+
+TEST_P(NoticeTest, WithNothingSelectedTheButtonShowsItsNotice)
+{
+    auto window = makeWindow();
+    window->show();
+    // A notice that Exit cleared earlier must not mix into this one.
+    platform::ProfileFile(settingsFile()).writeString("Message", "Line4", "left over");
+    window->ContentRadioGroup->item(GetParam().kind)->click();
+
+    QStringList shown;
+    QString caption;
+    QSize size;
+    onModal<TfrmMessage>([&](TfrmMessage *message) {
+        caption = message->windowTitle();
+        size = message->size();
+        for (QLabel *label : {message->lblMessage1, message->lblMessage2, message->lblMessage3, message->lblMessage4})
+            shown << label->text();
+        QTest::mouseClick(message->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.get()->*GetParam().button, Qt::LeftButton);
+
+    EXPECT_EQ(shown, GetParam().lines);
+    EXPECT_EQ(caption, QStringLiteral("Attention !"));
+    EXPECT_EQ(size, QSize(498, 209));
+    const platform::ProfileFile settings(settingsFile());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(settings.readString("Message", QStringLiteral("Line%1").arg(i + 1), "?"), GetParam().lines.at(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, NoticeTest,
+    ::testing::Values(NoticeRow{"Convert", 0, &TfrmMain::btnConvert,
+                                {"No file is selected, so there is nothing to convert.",
+                                 "Please select a file first, then try this button again.", "", ""}},
+                      NoticeRow{"Play", 2, &TfrmMain::btnPlay,
+                                {"No soundfile is selected, so there is nothing to play.",
+                                 "Please select a soundfile first, then try this button", "again.", ""}}),
+    [](const ::testing::TestParamInfo<NoticeRow> &info) { return std::string(info.param.name); });
+
+} // namespace

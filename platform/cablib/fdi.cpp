@@ -242,11 +242,8 @@ private:
             }
             m_spanStart = m_decoder->position();
             const Status status = m_decoder->produce(m_span, m_spanSize);
-            if (status != Status::Ok) {
-                m_decoder->start(folder, false); // leave no half-decoded state behind
-                m_spanStart = m_spanSize = 0;
+            if (status != Status::Ok)
                 return status;
-            }
             if (m_spanSize == 0)
                 return Status::Corrupt; // the folder ends before the file does
         }

@@ -178,8 +178,10 @@ TEST(FdiHostileTruncation, EveryCutFails)
     spec.files = {{"a.htm", textBytes(5000, 51), 0}, {"b.bin", randomBytes(1500, 52), 1}, {"c.txt", "tail", 0}};
     const std::string whole = cabcraft::build(spec);
     TempDir dir;
-    const fs::path path = dir / "cut.cab";
     for (size_t length = 0; length < whole.size(); ++length) {
+        // A new file each time: truncating and rewriting one file makes ext4
+        // flush it on close, which would make this loop take seconds.
+        const fs::path path = dir / ("cut" + std::to_string(length) + ".cab");
         writeFile(path, whole.substr(0, length));
         const CopyRun run = copyCabinet(path);
         ASSERT_FALSE(run.ok) << "cut at " << length;
@@ -187,9 +189,10 @@ TEST(FdiHostileTruncation, EveryCutFails)
             << "cut at " << length << ": " << run.erf.erfOper;
         ASSERT_EQ(run.targetsLeftOpen + run.writesToUnknownHandles + run.cabinetHandlesLeftOpen, 0) << length;
         ASSERT_EQ(run.blocksLeftAllocated, 0) << length;
+        fs::remove(path);
     }
-    writeFile(path, whole);
-    EXPECT_TRUE(copyCabinet(path).ok);
+    writeFile(dir / "whole.cab", whole);
+    EXPECT_TRUE(copyCabinet(dir / "whole.cab").ok);
 }
 
 TEST(FdiHostileTruncation, MissingCabinetIsNotFound)

@@ -188,6 +188,8 @@ private:
         const uint16_t index = m_cabinet.folderOf(file);
         if (index == 0 && m_firstFolderContinued)
             return Status::WrongCabinet;
+        if (!chargeSkippedOutput(file, index))
+            return Status::Corrupt;
         const Folder &folder = m_cabinet.folders[index];
         if (MspackExtractor::handles(folder.compression)) {
             if (!m_mspack)
@@ -197,6 +199,26 @@ private:
         if (!FolderDecoder::handles(folder.compression))
             return Status::BadCompressionType;
         return extractNative(file, index, hf);
+    }
+
+    // Output decoded only to reach a file is bounded: a file listed before
+    // the one it follows in its folder makes the folder decode again from
+    // its start, and a damaged directory of many files in reverse order would
+    // otherwise keep the decoder busy for hours.  Writers list files in
+    // folder order, so a real cabinet stays far below the bound.
+    bool chargeSkippedOutput(const File &file, uint16_t index)
+    {
+        static constexpr uint64_t kAllowance = 8;
+        static constexpr uint64_t kFloor = 16u << 20;
+        if (m_capacity == 0) {
+            for (const Folder &folder : m_cabinet.folders)
+                m_capacity += uint64_t{folder.blockCount} * kMaxBlockOutput;
+        }
+        const bool forward = index == m_lastFolder && file.folderOffset >= m_lastEnd;
+        m_skipped += forward ? file.folderOffset - m_lastEnd : file.folderOffset;
+        m_lastFolder = index;
+        m_lastEnd = uint64_t{file.folderOffset} + file.size;
+        return m_skipped <= kAllowance * m_capacity + kFloor;
     }
 
     Status needNextCabinet()
@@ -261,6 +283,10 @@ private:
     bool m_firstFolderContinued = false;
     std::optional<FolderDecoder> m_decoder;
     std::optional<MspackExtractor> m_mspack;
+    uint64_t m_capacity = 0;
+    uint64_t m_skipped = 0;
+    int m_lastFolder = -1;
+    uint64_t m_lastEnd = 0;
     const uint8_t *m_span = nullptr;
     uint32_t m_spanStart = 0;
     size_t m_spanSize = 0;

@@ -195,6 +195,40 @@ TEST(FdiHostileTruncation, EveryCutFails)
     EXPECT_TRUE(copyCabinet(dir / "whole.cab").ok);
 }
 
+// Every file of this directory lies just before the end of the previous
+// one, so each would make the folder decode again from its start.  The work
+// spent on output nobody asked for is bounded, so the copy fails instead of
+// running for as long as the file count allows.
+TEST(FdiHostileWork, FilesListedBackwardsAreBounded)
+{
+    cabcraft::Cabinet spec;
+    spec.files = {{"block.bin", std::string(32768, 'z')}};
+    cabcraft::Layout layout;
+    std::string cab = cabcraft::build(spec, &layout);
+    const size_t recordAt = layout.fileRecords[0];
+    std::string record = cab.substr(recordAt, 16) + "x" + '\0';
+    put32(record, kFileSize, 1);
+    put32(record, kFileOffset, 32767);
+    const int count = 2000;
+    std::string records;
+    for (int i = 0; i < count; ++i)
+        records += record;
+    // The directory goes after the data, where the files offset points.
+    put32(cab, 0x10, static_cast<uint32_t>(cab.size()));
+    put16(cab, 0x1C, count);
+    cab += records;
+    TempDir dir;
+    writeFile(dir / "backwards.cab", cab);
+    const CopyRun run = copyCabinet(dir / "backwards.cab");
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET);
+    EXPECT_GT(run.files.size(), 100u) << "a handful of restarts is normal and must work";
+    EXPECT_LT(run.files.size(), static_cast<size_t>(count));
+    for (const Extracted &f : run.files)
+        ASSERT_EQ(f.data, "z");
+    EXPECT_EQ(run.targetsLeftOpen + run.writesToUnknownHandles + run.cabinetHandlesLeftOpen, 0);
+}
+
 TEST(FdiHostileTruncation, MissingCabinetIsNotFound)
 {
     TempDir dir;

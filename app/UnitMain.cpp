@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QWebEngineView>
 
@@ -143,7 +144,12 @@ void TfrmMain::createControls()
     QFont groupFont = ContentRadioGroup->font();
     groupFont.setBold(true);
     ContentRadioGroup->setFont(groupFont);
-    setTextColour(ContentRadioGroup, QPalette::WindowText, navy);
+    // The items' text does not follow the group's palette, so each item gets
+    // the colour itself.
+    for (int i = 0; i < ContentRadioGroup->count(); ++i) {
+        setTextColour(ContentRadioGroup->item(i), QPalette::WindowText, navy);
+        setTextColour(ContentRadioGroup->item(i), QPalette::ButtonText, navy);
+    }
     createButtons();
 }
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace content;
 using testfiles::writeBytes;
@@ -222,6 +223,12 @@ TEST_F(SandboxedView, MainFrameNavigationsOutsideTheFoldersAndMissingPagesFail)
 
 int main(int argc, char **argv)
 {
+    // Headless unless told otherwise, also when ctest lists the tests; the
+    // engine refuses to start as root inside its own sandbox.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

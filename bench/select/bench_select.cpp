@@ -1,0 +1,200 @@
+// Times Select as the user meets it: from the call (the dialog already
+// answered) to the fields filled, and to the preview's loadFinished, for the
+// shared sample packages, a 1 MB and a 20 MB package built here.
+//
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 bin/bench_select [rounds]
+//
+// Goals: fields within 50 ms for a 1 MB package; page loaded within 300 ms
+// once the first page of the run has loaded.
+#include "cabinet/cabfiles.h"
+#include "content/kinds.h"
+#include "content/previewsandbox.h"
+#include "content/selectpackage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Package
+{
+    QString label;
+    QString path;
+    int kind;
+};
+
+class BenchHost : public content::SelectHost
+{
+public:
+    BenchHost(QWebEngineView &view, const QString &client, const QString &working, const QString &program)
+        : m_view(view), m_client(client), m_working(working), m_program(program)
+    {
+    }
+
+    void setDialogFileName(const QString &fileName) override { m_dialogFileName = fileName; }
+    void setDialogInitialFolder(const QString &) override {}
+    bool executeDialog() override
+    {
+        m_dialogFileName = answer;
+        return true;
+    }
+    QString dialogFileName() const override { return m_dialogFileName; }
+    void showInformation(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    int contentKindIndex() const override { return kind; }
+    void setOldCollection(const QString &text) override { oldCollection = text; }
+    void setOldTitle(const QString &) override {}
+    void setRegistryID(const QString &) override {}
+    void setPreviewTarget(const QString &) override {}
+    void navigatePreview(const QString &localFile) override { content::navigatePreview(m_view, localFile); }
+    QString clientDataFolder() const override { return m_client; }
+    QString workingFolder() const override { return m_working; }
+    QString programFolder() const override { return m_program; }
+    void setSelectedPackage(const QString &, const QString &) override {}
+    void setSoundFileName(const QString &) override {}
+    TCABFile &cabFile() override { return m_cabinet; }
+
+    QString answer;
+    int kind = 0;
+    QString oldCollection;
+
+private:
+    QWebEngineView &m_view;
+    QString m_client, m_working, m_program, m_dialogFileName;
+    TCABFile m_cabinet;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(20240601);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// A Letter whose page shows one large picture of random bytes.
+Package buildLetter(const QString &client, const QString &label, qsizetype pictureSize)
+{
+    QTemporaryDir staging;
+    writeFile(staging.path() + "/Content.ini",
+              "[General]\r\nCollection=Bench\r\nDisplay=" + label.toLatin1() + "\r\nID=1\r\n");
+    writeFile(staging.path() + "/Flavor.htm", "<html><body><img src=\"big.jpg\"><p>bench</p></body></html>\r\n");
+    writeFile(staging.path() + "/big.jpg", randomBytes(pictureSize));
+    const QString path = client + "/Letter/" + label + ".imf";
+    TCABFile builder;
+    builder.CABFileContents()->AddFiles(staging.path() + "/*.*");
+    builder.setCABFile(path);
+    if (!builder.Compress())
+        qFatal("cannot build %s: is cabinet.so beside the benchmark?", qPrintable(path));
+    return {label, path, content::kindLetter};
+}
+
+std::vector<Package> samplePackages(const QString &client)
+{
+    std::vector<Package> packages;
+    const QString samples = QStringLiteral(QUILLBOX_SHARED_DIR) + "/samples";
+    QFile manifestFile(samples + "/manifest.json");
+    if (!manifestFile.open(QIODevice::ReadOnly)) {
+        std::printf("(no sample packages at %s)\n", qPrintable(samples));
+        return packages;
+    }
+    const QStringList radio = content::kindRadioTexts();
+    for (const QJsonValue &value : QJsonDocument::fromJson(manifestFile.readAll()).object()["packages"].toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString relative = entry["path"].toString();
+        const QString path = client + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::copy(samples + "/" + relative, path);
+        packages.push_back({relative, path, int(radio.indexOf(entry["kind"].toString()))});
+    }
+    return packages;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+    QTemporaryDir temp;
+    const QString client = temp.path() + "/Client";
+    const QString working = temp.path() + "/Working";
+    const QString program = temp.path() + "/Program/";
+    for (const char *folder : {"Letter", "Ecard", "Sound", "Image", "Skin"})
+        QDir().mkpath(client + "/" + folder);
+    QDir().mkpath(working);
+    QDir().mkpath(program);
+    writeFile(program + "PreviewSound.htm", "<html><body><p>Sound</p></body></html>");
+    writeFile(program + "PreviewSkin.htm", "<html><body><p>Skin</p></body></html>");
+
+    std::vector<Package> packages = samplePackages(client);
+    packages.push_back(buildLetter(client, "random-1MB", 1 << 20));
+    packages.push_back(buildLetter(client, "random-20MB", 20 << 20));
+
+    QWebEngineView view;
+    view.resize(650, 353);
+    content::configurePreview(view, program, working);
+    BenchHost host(view, client, working, program);
+    const QString startDirectory = QDir::currentPath();
+
+    std::printf("Select: %d rounds per package; median (min) in ms\n", rounds);
+    std::printf("%-28s %10s %18s %18s\n", "package", "bytes", "fields filled", "page loaded");
+    bool firstPage = true;
+    for (const Package &package : packages) {
+        std::vector<double> fields, loaded;
+        for (int round = 0; round < rounds; ++round) {
+            host.answer = package.path;
+            host.kind = package.kind;
+            QSignalSpy finished(&view, &QWebEngineView::loadFinished);
+            QElapsedTimer timer;
+            timer.start();
+            content::selectPackage(host);
+            const double filled = timer.nsecsElapsed() / 1e6;
+            if (!finished.wait(30000))
+                std::fprintf(stderr, "%s: no loadFinished\n", qPrintable(package.label));
+            const double done = timer.nsecsElapsed() / 1e6;
+            if (firstPage) {
+                std::printf("%-28s %10s %18.1f %18.1f  (first page of the run, not counted)\n",
+                            qPrintable(package.label), "", filled, done);
+                firstPage = false;
+                --round;
+                continue;
+            }
+            fields.push_back(filled);
+            loaded.push_back(done);
+        }
+        std::printf("%-28s %10lld %10.1f (%5.1f) %10.1f (%5.1f)\n", qPrintable(package.label),
+                    static_cast<long long>(QFileInfo(package.path).size()), median(fields),
+                    *std::min_element(fields.begin(), fields.end()), median(loaded),
+                    *std::min_element(loaded.begin(), loaded.end()));
+    }
+    QDir::setCurrent(startDirectory);
+    return 0;
+}

@@ -5,7 +5,11 @@
 #include "cabinettestsupport.h"
 #include "doubles/capturingcabinetmessages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -373,4 +377,44 @@ TEST_F(Extraction, HandlerExceptionPropagatesAfterTheCopyStops)
     cab.setTargetPath(target);
     EXPECT_THROW(cab.Decompress(), std::runtime_error);
     EXPECT_EQ(filesBelow(target), QStringList{"ok.txt"});
+}
+
+// The mail client's own packages: every entry listed with its size and stamp,
+// and extracted with the manifest's bytes.
+TEST(SamplePackages, ListAndExtractAsTheManifestSays)
+{
+    const QString samples = QStringLiteral(QUILLBOX_SHARED_DIR "/samples");
+    QFile manifestFile(samples + "/manifest.json");
+    if (!manifestFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no sample packages here";
+    const QJsonArray packages = QJsonDocument::fromJson(manifestFile.readAll()).object()["packages"].toArray();
+    ASSERT_FALSE(packages.isEmpty());
+    CapturingCabinetMessages messages;
+    for (const QJsonValue &value : packages) {
+        const QJsonObject package = value.toObject();
+        const QString name = package["path"].toString();
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        TCABFile cab;
+        cab.setCABFile(samples + "/" + name);
+        cab.ReadContents();
+        const QJsonArray entries = package["entries"].toArray();
+        ASSERT_EQ(cab.CABFileContents()->Count(), entries.size()) << name.toStdString();
+        for (int i = 0; i < entries.size(); ++i) {
+            const QJsonObject entry = entries[i].toObject();
+            const TCABFileEntry *listed = cab.CABFileContents()->Items(i);
+            EXPECT_EQ(listed->Name, entry["name"].toString()) << name.toStdString();
+            EXPECT_EQ(listed->Size, entry["size"].toInt());
+            EXPECT_EQ(listed->DateTime.toString("yyyy-MM-dd HH:mm:ss"), entry["date_time"].toString());
+        }
+        cab.setTargetPath(dir.path());
+        EXPECT_TRUE(cab.Decompress()) << name.toStdString();
+        for (const QJsonValue &e : entries) {
+            QString stored = e.toObject()["name"].toString();
+            stored.replace('\\', '/');
+            const QByteArray md5 = QCryptographicHash::hash(readFile(dir.path() + "/" + stored), QCryptographicHash::Md5).toHex();
+            EXPECT_EQ(md5, e.toObject()["md5"].toString().toLatin1()) << name.toStdString() << " " << stored.toStdString();
+        }
+    }
+    EXPECT_TRUE(messages.messages.empty());
 }

@@ -232,4 +232,22 @@ TEST_F(MainWindowTest, WithoutAClientFolderTheOwnLibraryIsUsed)
         EXPECT_TRUE(QFileInfo(library + "/" + kind).isDir()) << kind;
 }
 
+TEST_F(MainWindowTest, ABadClientFolderValueIsReportedAndKeepsTheOldFolder)
+{
+    auto window = makeWindow();
+    window->state().clientDataFolder = "/earlier";
+    writeBytes(path("registry.reg"), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\IncrediMail]\r\n"
+                                     "\"ApplicationPath\"=dword:00000001\r\n");
+    QStringList errors;
+    onModal<QMessageBox>([&](QMessageBox *box) {
+        errors << box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
+    EXPECT_EQ(errors, QStringList{"Invalid data type for 'ApplicationPath'"});
+    EXPECT_EQ(window->state().clientDataFolder, QStringLiteral("/earlier"));
+}
+
 } // namespace

@@ -151,7 +151,12 @@ int64_t sourceSize(const QString &path)
         if (handle == LegacyFile::kInvalidHandle)
             throwOpenError(path, LegacyFile::lastError());
         size = LegacyFile::size(handle);
+        struct stat info;
+        const bool folder = ::fstat(static_cast<int>(handle), &info) == 0 && S_ISDIR(info.st_mode);
         LegacyFile::close(handle);
+        // A folder opens read-only here but can never be packed as a file.
+        if (folder)
+            throwOpenError(path, EISDIR);
     }
     return std::max<int64_t>(size, 0);
 }

@@ -244,6 +244,8 @@ TEST_F(Building, FailuresKeepTheOldCabinetAndLeaveNoTemporaryFiles)
     const Row rows[] = {
         {"missing source", [&](TCABFile &c) { c.CABFileContents()->Add()->Name = source + "/missing.txt"; },
          Expect::OpenError, "missing.txt"},
+        {"folder as source", [&](TCABFile &c) { c.CABFileContents()->Add()->Name = source; }, Expect::OpenError,
+         "Is a directory"},
         {"missing cabinet folder", [&](TCABFile &c) { c.setCABFile(path("nowhere/pkg.cab")); }, Expect::CabError,
          "Could not create cabinet file"},
         {"LZX", [](TCABFile &c) { c.setCompressionType(TCABFile::typLZX); }, Expect::CabError,

@@ -284,6 +284,15 @@ CABLIB_API HFCI DIAMONDAPI FCICreate(PERF perf, PFNFCIFILEPLACED pfnfcifp, PFNFC
                                       PFNFCIOPEN pfnopen, PFNFCIREAD pfnread, PFNFCIWRITE pfnwrite,
                                       PFNFCICLOSE pfnclose, PFNFCISEEK pfnseek, PFNFCIDELETE pfndelete,
                                       PFNFCIGETTEMPFILE pfnfcigtf, PCCAB pccab, void *pv);
+/* FCIAddFile stores pszFileName as the bytes given.  The stored attributes
+ * are those the open-information callback reports, kept to read-only,
+ * hidden, system and archive, plus _A_EXEC when fExecute is set, plus
+ * _A_NAME_IS_UTF only when the callback's attributes include 0x80: the
+ * caller decides whether a name is UTF-8.  Compression types other than
+ * none and MSZIP fail with FCIERR_BAD_COMPR_TYPE; a build that would
+ * outgrow CCAB.cb fails, since one cabinet is all this library writes
+ * (FCIERR_USER_ABORT when the next-cabinet callback refuses,
+ * FCIERR_CAB_FORMAT_LIMIT when it agrees). */
 CABLIB_API BOOL DIAMONDAPI FCIAddFile(HFCI hfci, char *pszSourceFile, char *pszFileName, BOOL fExecute,
                                        PFNFCIGETNEXTCABINET pfnfcignc, PFNFCISTATUS pfnfcis,
                                        PFNFCIGETOPENINFO pfnfcigoi, TCOMP typeCompress);

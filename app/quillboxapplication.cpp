@@ -2,6 +2,7 @@
 
 #include "platform/platformerror.h"
 
+#include <QFont>
 #include <QMessageBox>
 
 QuillboxApplication::QuillboxApplication(int &argc, char **argv)
@@ -9,6 +10,9 @@ QuillboxApplication::QuillboxApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Quillbox"));
     setApplicationDisplayName(QStringLiteral("Quillbox"));
+    // The windows are laid out for Tahoma, which Linux rarely has; a condensed
+    // face keeps each line as narrow, so no text runs off its window.
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     applyHintStyle(*this);
 }
 

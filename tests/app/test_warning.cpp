@@ -74,6 +74,7 @@ TEST_F(WarningTest, LooksAsDesigned)
     for (const auto &line : lines) {
         EXPECT_EQ(line.label->pos(), QPoint(136, line.top));
         EXPECT_EQ(line.label->text(), QString::fromUtf8(line.text));
+        EXPECT_LE(line.label->geometry().right(), warning.width()) << "runs off the window";
     }
     EXPECT_EQ(warning.btnOK->geometry(), QRect(224, 168, 75, 25));
     EXPECT_EQ(warning.btnOK->toolTip(), QStringLiteral("Close this window"));

@@ -5,7 +5,7 @@
 # Usage:  bash bench/extract/run.sh [--large] [BIN_DIR]
 #   BIN_DIR  the program folder holding bench_extract and cabinet.so
 #            (default: build/bin under the project root)
-#   --large  also build a ~1 GB MSZIP cabinet and report peak resident
+#   --large  also build an MSZIP cabinet of ~1 GB of files (615 MB) and report peak resident
 #            memory while extracting it (slow: gcab needs about a minute)
 # Environment:
 #   WORK=DIR      corpus, cabinets and scratch output (default /tmp/quillbox-bench-extract)

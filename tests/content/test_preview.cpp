@@ -2,11 +2,15 @@
 // run its scripts but reaches nothing beyond the working and program folders.
 #include "fixturefiles.h"
 
+#include "content/contentdialog.h"
 #include "content/previewsandbox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -219,6 +223,45 @@ TEST_F(SandboxedView, MainFrameNavigationsOutsideTheFoldersAndMissingPagesFail)
                 << row.path.toStdString();
         }
     }
+}
+
+// The open dialog, as Select uses it: it starts where it is told and takes a
+// typed name of a file that does not exist, for Select to answer.
+TEST(ContentDialog, AcceptsATypedNameThatDoesNotExist)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    writeBytes(temp.path() + "/summer.imf", "MSCF");
+    QFileDialog dialog;
+    content::configureContentDialog(dialog);
+    dialog.setDirectory(temp.path());
+    dialog.selectFile(QString());
+
+    bool typed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *edit = dialog.findChild<QLineEdit *>("fileNameEdit");
+        if (!edit) {
+            dialog.reject(); // never leave a modal dialog open on a failure
+            return;
+        }
+        edit->setText("nothere.imf");
+        // A dialog that refuses the name raises a message box of its own;
+        // close it and give up instead of waiting for a user.
+        QTimer::singleShot(0, &dialog, [&] {
+            if (QWidget *box = QApplication::activeModalWidget(); box && box != &dialog)
+                box->close();
+            dialog.reject();
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+        typed = true;
+    });
+
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(dialog.selectedFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath(),
+              QFileInfo(temp.path() + "/nothere.imf").absoluteFilePath());
+    EXPECT_TRUE(dialog.nameFilters().isEmpty() || dialog.nameFilters() == QStringList{"All Files (*)"});
 }
 
 int main(int argc, char **argv)

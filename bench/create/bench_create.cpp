@@ -184,7 +184,7 @@ bool buildCabinet(const Library &lib, const fs::path &cab, const fs::path &folde
     bool ok = true;
     for (const fs::path &file : filesUnder(folder)) {
         std::string source = file.string();
-        std::string stored = fs::relative(file, folder).string();
+        std::string stored = file.lexically_relative(folder).string();
         std::replace(stored.begin(), stored.end(), '/', '\\');
         if (!lib.addFile(hfci, source.data(), stored.data(), FALSE, nextCabinet, status, openInfo, compression)) {
             std::fprintf(stderr, "bench_create: %s: error %d\n", source.c_str(), erf.erfOper);

@@ -1,5 +1,6 @@
 #include "fciharness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,9 @@ CabinetModule::CabinetModule()
     flushCabinet = reinterpret_cast<PFNFCIFLUSHCABINET>(dlsym(m_handle, "FCIFlushCabinet"));
     flushFolder = reinterpret_cast<decltype(flushFolder)>(dlsym(m_handle, "FCIFlushFolder"));
     destroy = reinterpret_cast<PFNFCIDESTROY>(dlsym(m_handle, "FCIDestroy"));
+    fdiCreate = reinterpret_cast<PFNFDICREATE>(dlsym(m_handle, "FDICreate"));
+    fdiCopy = reinterpret_cast<PFNFDICOPY>(dlsym(m_handle, "FDICopy"));
+    fdiDestroy = reinterpret_cast<PFNFDIDESTROY>(dlsym(m_handle, "FDIDestroy"));
 }
 
 CabinetModule::~CabinetModule()
@@ -38,6 +42,60 @@ CabinetModule::~CabinetModule()
 
 namespace {
 
+int posixFlags(int flags);
+
+void *DIAMONDAPI fdiAlloc(ULONG cb)
+{
+    return std::malloc(cb);
+}
+
+INT_PTR DIAMONDAPI fdiOpen(char *name, int flags, int)
+{
+    const int fd = ::open(name, posixFlags(flags), 0644);
+    return fd < 0 ? -1 : fd;
+}
+
+UINT DIAMONDAPI fdiRead(INT_PTR hf, void *buffer, UINT cb)
+{
+    const ssize_t n = ::read(int(hf), buffer, cb);
+    return n < 0 ? UINT(-1) : UINT(n);
+}
+
+UINT DIAMONDAPI fdiWrite(INT_PTR hf, void *buffer, UINT cb)
+{
+    const ssize_t n = ::write(int(hf), buffer, cb);
+    return n < 0 ? UINT(-1) : UINT(n);
+}
+
+int DIAMONDAPI fdiClose(INT_PTR hf)
+{
+    return ::close(int(hf));
+}
+
+LONG DIAMONDAPI fdiSeek(INT_PTR hf, LONG dist, int origin)
+{
+    const off_t pos = ::lseek(int(hf), dist, origin);
+    return pos < 0 ? -1 : LONG(pos);
+}
+
+INT_PTR DIAMONDAPI fdiNotify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION n)
+{
+    const std::string &folder = *static_cast<const std::string *>(n->pv);
+    if (type == fdintCOPY_FILE) {
+        std::string name = n->psz1;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const std::string path = folder + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return fd < 0 ? -1 : fd;
+    }
+    if (type == fdintCLOSE_FILE_INFO) {
+        ::close(int(n->hf));
+        return TRUE;
+    }
+    return 0;
+}
+
 Recorder &rec(void *pv)
 {
     return *static_cast<Recorder *>(pv);
@@ -45,6 +103,7 @@ Recorder &rec(void *pv)
 
 int posixFlags(int flags)
 {
+    // published C run-time values to POSIX ones
     int out = (flags & _O_RDWR) ? O_RDWR : (flags & _O_WRONLY) ? O_WRONLY : O_RDONLY;
     if (flags & _O_CREAT)
         out |= O_CREAT;
@@ -56,6 +115,23 @@ int posixFlags(int flags)
 }
 
 } // namespace
+
+bool CabinetModule::extractWithFdi(const std::string &cabinet, const std::string &folder) const
+{
+    if (!fdiCreate || !fdiCopy || !fdiDestroy)
+        return false;
+    ERF erf{};
+    HFDI hfdi = fdiCreate(fdiAlloc, std::free, fdiOpen, fdiRead, fdiWrite, fdiClose, fdiSeek, cpuUNKNOWN, &erf);
+    if (!hfdi)
+        return false;
+    const std::filesystem::path cab(cabinet);
+    std::string name = cab.filename().string();
+    std::string path = cab.parent_path().string() + "/";
+    std::string target = folder;
+    const BOOL ok = fdiCopy(hfdi, name.data(), path.data(), 0, fdiNotify, nullptr, &target);
+    fdiDestroy(hfdi);
+    return ok != FALSE;
+}
 
 void *DIAMONDAPI testAlloc(ULONG cb)
 {

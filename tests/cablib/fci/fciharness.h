@@ -24,6 +24,13 @@ public:
     PFNFCIFLUSHCABINET flushCabinet = nullptr;
     BOOL(DIAMONDAPI *flushFolder)(HFCI, PFNFCIGETNEXTCABINET, PFNFCISTATUS) = nullptr;
     PFNFCIDESTROY destroy = nullptr;
+    PFNFDICREATE fdiCreate = nullptr;
+    PFNFDICOPY fdiCopy = nullptr;
+    PFNFDIDESTROY fdiDestroy = nullptr;
+
+    // Our own reader: every file of the cabinet written under folder,
+    // '\' in stored names taken as a folder separator.
+    bool extractWithFdi(const std::string &cabinet, const std::string &folder) const;
 
 private:
     void *m_handle = nullptr;

@@ -250,6 +250,11 @@ TEST_P(FciInterop, ExtractsByteIdenticallyWithIndependentReaders)
     if (toolAvailable("cabextract")) {
         EXPECT_EQ(runQuiet("cabextract -q -t " + quoted(cabPath(spec))), 0) << "checksums";
     }
+
+    const std::string ours = m_work.file("x-fdi");
+    ASSERT_TRUE(m_module.extractWithFdi(cabPath(spec), ours)) << "our own reader";
+    for (const Source &s : sources)
+        EXPECT_TRUE(readFile(ours + "/" + extractedName(s.stored)) == s.data) << "FDI: " << s.stored;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FciInterop,
@@ -525,6 +530,49 @@ TEST_F(FciTest, FailedReadBreaksTheBuildForGood)
     m_module.destroy(hfci);
     EXPECT_FALSE(fileExists(m_work.file("out.cab")));
     expectTidy();
+}
+
+} // namespace
+
+namespace {
+
+// After a flush the context starts a separate cabinet, named by the
+// next-cabinet callback and numbered on; nothing spans the two.
+TEST_F(FciTest, FilesAfterAFlushGoToTheNextCabinet)
+{
+    const std::vector<Source> sources = {{"a.txt", textBytes(40000, 1)}, {"b.txt", textBytes(50000, 2)}};
+    writeSources(sources);
+    CCAB ccab{};
+    ccab.cbFolderThresh = 900000;
+    ccab.iCab = 1;
+    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
+    std::strcpy(ccab.szCab, "first.cab");
+    ERF erf{};
+    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
+                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    ASSERT_NE(hfci, nullptr);
+    m_recorder.nextCabinetAnswer = TRUE;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::string path = sourcePath(i), name = sources[i].stored;
+        ASSERT_TRUE(m_module.addFile(hfci, path.data(), name.data(), FALSE, testNextCabinet, testStatus, testOpenInfo,
+                                     tcompTYPE_MSZIP));
+        ASSERT_TRUE(m_module.flushCabinet(hfci, FALSE, testNextCabinet, testStatus));
+    }
+    EXPECT_TRUE(m_module.flushCabinet(hfci, FALSE, testNextCabinet, testStatus)) << "nothing left to write";
+    m_module.destroy(hfci);
+    EXPECT_EQ(m_recorder.nextCabinetCalls, 1);
+    expectTidy();
+
+    const Bytes second = readFile(m_work.file("next2.cab"));
+    ASSERT_GE(second.size(), 0x24u);
+    EXPECT_EQ(le16(second, 0x1C), 1);
+    EXPECT_EQ(le16(second, 0x1E), 0) << "no continuation flags";
+    EXPECT_EQ(le16(second, 0x22), 1);
+    const std::string dir = m_work.file("x");
+    ASSERT_TRUE(m_module.extractWithFdi(m_work.file("first.cab"), dir));
+    ASSERT_TRUE(m_module.extractWithFdi(m_work.file("next2.cab"), dir));
+    EXPECT_TRUE(readFile(dir + "/a.txt") == sources[0].data);
+    EXPECT_TRUE(readFile(dir + "/b.txt") == sources[1].data);
 }
 
 } // namespace

@@ -576,3 +576,37 @@ TEST_F(FciTest, FilesAfterAFlushGoToTheNextCabinet)
 }
 
 } // namespace
+
+namespace {
+
+// The file count is a 16-bit field: the 65536th file is refused with the
+// format-limit error, and the cabinet of the first 65535 is still written.
+TEST_F(FciTest, FileCountLimitIsRefusedCleanly)
+{
+    writeSources({{"e", {}}});
+    CCAB ccab{};
+    ccab.cbFolderThresh = 900000;
+    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
+    std::strcpy(ccab.szCab, "out.cab");
+    ERF erf{};
+    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
+                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    ASSERT_NE(hfci, nullptr);
+    std::string path = sourcePath(0), name = "e";
+    for (int i = 0; i < 65535; ++i) {
+        ASSERT_TRUE(m_module.addFile(hfci, path.data(), name.data(), FALSE, testNextCabinet, testStatus, testOpenInfo,
+                                     tcompTYPE_NONE))
+            << i;
+    }
+    EXPECT_FALSE(m_module.addFile(hfci, path.data(), name.data(), FALSE, testNextCabinet, testStatus, testOpenInfo,
+                                  tcompTYPE_NONE));
+    EXPECT_EQ(erf.erfOper, FCIERR_CAB_FORMAT_LIMIT);
+    EXPECT_TRUE(m_module.flushCabinet(hfci, FALSE, testNextCabinet, testStatus));
+    m_module.destroy(hfci);
+    const Bytes cab = readFile(m_work.file("out.cab"));
+    EXPECT_EQ(le16(cab, 0x1C), 65535);
+    EXPECT_EQ(cab.size(), 0x24u + 8 + 65535u * (16 + 2));
+    expectTidy();
+}
+
+} // namespace

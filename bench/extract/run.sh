@@ -28,6 +28,13 @@ WORK=${WORK:-/tmp/quillbox-bench-extract}
 RUNS=${RUNS:-7}; WARMUP=${WARMUP:-1}
 BENCH=$BIN/bench_extract
 [ -x "$BENCH" ] && [ -f "$BIN/cabinet.so" ] || { echo "run.sh: build bench_extract and cabinet first ($BIN)" >&2; exit 1; }
+# Timings of an unoptimised build say nothing; the project sets no default
+# build type, so say so rather than print misleading ratios.
+CACHE=$BIN/../CMakeCache.txt
+if [ -f "$CACHE" ] && grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$CACHE"; then
+  echo "run.sh: $BIN is not an optimised build; configure with -DCMAKE_BUILD_TYPE=Release or RelWithDebInfo" >&2
+  exit 1
+fi
 for t in gcab cabextract bsdtar python3; do
   command -v $t >/dev/null || { echo "run.sh: $t not found" >&2; exit 1; }
 done

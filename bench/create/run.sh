@@ -24,6 +24,12 @@ done
 BENCH=$BUILD/bin/bench_create
 [ -x "$BENCH" ] || { echo "no $BENCH: build the bench_create target first" >&2; exit 1; }
 command -v gcab > /dev/null || { echo "gcab is not installed" >&2; exit 1; }
+# Ratios from an unoptimised build would mislead, and no build type is the
+# project's default.
+if grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$BUILD/CMakeCache.txt" 2> /dev/null; then
+  echo "$BUILD is not an optimised build: configure it with -DCMAKE_BUILD_TYPE=Release" >&2
+  exit 1
+fi
 WORK=${QUILLBOX_BENCH_DIR:-${TMPDIR:-/tmp}/quillbox-bench}
 CORPUS=$WORK/corpus
 MAKER=${QUILLBOX_SHARED_DIR:-$ROOT/../shared}/bench/make-corpus.py

@@ -33,7 +33,7 @@ struct ParsedLine
 {
     enum class Kind { Blank, Section, Key, Other } kind = Kind::Other;
     QStringView name;     // section or key name, trimmed
-    qsizetype valueBegin = 0; // key lines: where the value starts (after blanks)
+    qsizetype valueBegin = 0; // key lines: where the value starts
 };
 
 ParsedLine parseLine(const QString &text, const TextLine &line)
@@ -56,10 +56,13 @@ ParsedLine parseLine(const QString &text, const TextLine &line)
         return parsed;
     parsed.kind = ParsedLine::Kind::Key;
     parsed.name = trimBlanks(content.first(equals));
+    // Blanks that set a value off from the "=" stay when it is replaced; a
+    // value of blanks alone (the notice lines start as " ") is itself what a
+    // write replaces, so an empty value leaves "Key=" and nothing after it.
     qsizetype valueBegin = line.begin + equals + 1;
     while (valueBegin < line.end && isBlank(text[valueBegin]))
         ++valueBegin;
-    parsed.valueBegin = valueBegin;
+    parsed.valueBegin = valueBegin < line.end ? valueBegin : line.begin + equals + 1;
     return parsed;
 }
 

@@ -184,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kContentIni + "[Message]\r\nLine1= \r\n"},
         WriteCase{"new section after a last line without a line end", "[A]\r\nX=1", "B", "Y", u"2",
                   "[A]\r\nX=1\r\n[B]\r\nY=2\r\n"},
+        WriteCase{"blank value emptied", "[Message]\r\nLine1= \r\nLine2= \r\n", "Message", "Line1", u"",
+                  "[Message]\r\nLine1=\r\nLine2= \r\n"},
         WriteCase{"new file", std::nullopt, "Balloons", "Show", u"Yes", "[Balloons]\r\nShow=Yes\r\n"},
         WriteCase{"LF file stays LF", "[General]\nA=1\n", "General", "B", u"2", "[General]\nA=1\nB=2\n"},
         WriteCase{"backslash section", "[$\\]\r\nA=1\r\n", "$\\", "A", u"2", "[$\\]\r\nA=2\r\n"},

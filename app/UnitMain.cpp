@@ -10,16 +10,23 @@
 #include "radiogroup.h"
 #include "settingslocation.h"
 
+#include "cabinet/cabfiles.h"
+#include "content/contentdialog.h"
 #include "content/kinds.h"
 #include "content/previewsandbox.h"
+#include "content/selectpackage.h"
 #include "content/workfolder.h"
+#include "platform/formdescription.h"
 #include "platform/profilefile.h"
 #include "platform/winfiles.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -27,7 +34,16 @@
 
 TfrmMain *frmMain = nullptr;
 
+// The form description lives in this static library; the call keeps its
+// resource object from being dropped by the linker.
+static void initFormResources()
+{
+    Q_INIT_RESOURCE(quillbox);
+}
+
 namespace {
+
+const QString formDescriptionPath = QStringLiteral(":/forms/UnitMain.dfm");
 
 constexpr int clientWidth = 700;
 constexpr int clientHeight = 580;
@@ -102,7 +118,73 @@ private:
     TfrmMain &m_window;
 };
 
+// selectFile ignores an empty name, so the last Select's name would still
+// stand in the dialog's name field and its file list.  The list's selection
+// must go as well: the dialog answers with the selected rows before the
+// typed name, so a stale row would stand in for the name the user types.
+void emptyDialogFileName(QFileDialog &dialog)
+{
+    if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->clear();
+    for (auto *view : dialog.findChildren<QAbstractItemView *>()) {
+        if (QItemSelectionModel *selection = view->selectionModel())
+            selection->clear();
+    }
+}
+
 } // namespace
+
+// The window as Select sees it: the open dialog, the message box, the kind,
+// the fields, the preview and the program-wide state.
+class TfrmMain::SelectSeam : public content::SelectHost
+{
+public:
+    explicit SelectSeam(TfrmMain &window) : m_window(window) {}
+
+    void setDialogFileName(const QString &fileName) override
+    {
+        m_window.m_dialogFileName = fileName;
+        if (!fileName.isEmpty()) {
+            m_window.ContentDialog->selectFile(fileName);
+            return;
+        }
+        emptyDialogFileName(*m_window.ContentDialog);
+    }
+    void setDialogInitialFolder(const QString &folder) override { m_window.ContentDialog->setDirectory(folder); }
+    bool executeDialog() override
+    {
+        if (m_window.ContentDialog->exec() != QDialog::Accepted)
+            return false;
+        // Read once here: the dialog forgets the name as soon as the next
+        // Select empties it, and Convert still needs it.
+        m_window.m_dialogFileName = m_window.ContentDialog->selectedFiles().value(0);
+        return true;
+    }
+    QString dialogFileName() const override { return m_window.m_dialogFileName; }
+    void showInformation(const QString &text) override
+    {
+        QMessageBox::information(&m_window, QStringLiteral("Quillbox"), text);
+    }
+    int contentKindIndex() const override { return m_window.ContentRadioGroup->itemIndex(); }
+    void setOldCollection(const QString &text) override { m_window.edtOldCollection->setText(text); }
+    void setOldTitle(const QString &text) override { m_window.edtOldTitle->setText(text); }
+    void setRegistryID(const QString &text) override { m_window.edtRegistryID->setText(text); }
+    void setPreviewTarget(const QString &path) override { m_window.edtFilename->setText(path); }
+    void navigatePreview(const QString &localFile) override { m_window.showPreview(localFile); }
+    QString clientDataFolder() const override { return m_window.m_state.clientDataFolder; }
+    QString workingFolder() const override { return m_window.m_state.workingFolder; }
+    QString programFolder() const override { return m_window.m_state.programFolder; }
+    void setSelectedPackage(const QString &path, const QString &name) override
+    {
+        m_window.m_state.selectedPackagePath = path;
+        m_window.m_state.selectedPackageName = name;
+    }
+    void setSoundFileName(const QString &name) override { m_window.m_state.soundFileName = name; }
+    TCABFile &cabFile() override { return *m_window.CABFile; }
+
+private:
+    TfrmMain &m_window;
+};
 
 TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     : QWidget(parent)
@@ -116,6 +198,8 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     // of the background.
     setFixedSize(clientWidth, clientHeight);
     createControls();
+    createComponents();
+    loadFormDescription();
     connectHandlers();
     centreOnDesktop();
     m_state.programFolder = m_services.programFolder;
@@ -151,6 +235,27 @@ void TfrmMain::createControls()
         setTextColour(ContentRadioGroup->item(i), QPalette::ButtonText, navy);
     }
     createButtons();
+}
+
+void TfrmMain::createComponents()
+{
+    CABFile = new TCABFile(this);
+    CABFile->setObjectName(QStringLiteral("CABFile"));
+    ContentDialog = new QFileDialog(this);
+    ContentDialog->setObjectName(QStringLiteral("ContentDialog"));
+    content::configureContentDialog(*ContentDialog);
+}
+
+// The components' streamed properties, set by name as the window's design
+// records them.  The text is built in, so a failure is a programming error.
+void TfrmMain::loadFormDescription()
+{
+    initFormResources();
+    QString error;
+    const bool loaded = platform::FormDescription::applyFile(formDescriptionPath, this, &error);
+    if (!loaded)
+        qCritical("The main window's form description does not load: %s", qUtf8Printable(error));
+    Q_ASSERT_X(loaded, "TfrmMain", "the main window's form description does not load");
 }
 
 void TfrmMain::createPreviewPanel()
@@ -306,7 +411,8 @@ void TfrmMain::ContentRadioGroupClick()
 
 void TfrmMain::btnSelectClick()
 {
-    // The select operation is wired in here.
+    SelectSeam seam(*this);
+    content::selectPackage(seam);
 }
 
 void TfrmMain::btnConvertClick()

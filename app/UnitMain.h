@@ -8,11 +8,13 @@
 #include <QWidget>
 
 class DrawEdge;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWebEngineView;
 class RadioGroup;
+class TCABFile;
 class TGradient;
 
 class TfrmMain : public QWidget
@@ -27,6 +29,10 @@ public:
     ProgramState &state() { return m_state; }
     const ProgramState &state() const { return m_state; }
     const AppServices &services() const { return m_services; }
+
+    // The file last picked in ContentDialog: emptied by each Select, kept
+    // after it for Convert, which deletes that file.
+    QString dialogFileName() const { return m_dialogFileName; }
 
     // Shows a local page or picture in the preview panel.
     void showPreview(const QString &path);
@@ -67,15 +73,23 @@ public:
     QPushButton *btnExit = nullptr;
     QLineEdit *edtRegistryID = nullptr;
     QLineEdit *edtFilename = nullptr;
+    // The window's one cabinet component; its streamed properties come from
+    // the window's form description.
+    TCABFile *CABFile = nullptr;
+    QFileDialog *ContentDialog = nullptr;
 
 protected:
     bool event(QEvent *event) override;
 
 private:
+    class SelectSeam;
+
     void createControls();
     void createPreviewPanel();
     void createEdits();
     void createButtons();
+    void createComponents();
+    void loadFormDescription();
     void connectHandlers();
     void centreOnDesktop();
     void fixFolders();
@@ -85,6 +99,7 @@ private:
 
     AppServices m_services;
     ProgramState m_state;
+    QString m_dialogFileName;
 };
 
 // The application's main window while one exists (the notice window's owner).

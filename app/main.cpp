@@ -2,6 +2,7 @@
 #include "UnitMessage.h"
 #include "UnitWarning.h"
 #include "UnitZoom.h"
+#include "cabinetmessagebox.h"
 #include "quillboxapplication.h"
 
 #include <QScreen>
@@ -48,6 +49,9 @@ int main(int argc, char *argv[])
     allowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuillboxApplication app(argc, argv);
+    // Made before the first window and ended after the last one, so every
+    // message of the cabinet component reaches a real box.
+    ScopedCabinetMessageBox cabinetMessageBox;
 
     TfrmMain mainWindow(AppServices::standard());
     // Never shown: every window the program shows is made fresh when needed.

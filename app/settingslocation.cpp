@@ -6,6 +6,9 @@
 #include "platform/system.h"
 #include "platform/winfiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QString userAppDataFolder(bool &opened)
@@ -17,6 +20,16 @@ QString userAppDataFolder(bool &opened)
     const QString appData = registry.readString(QStringLiteral("AppData"));
     registry.closeKey();
     return appData;
+}
+
+// The per-user application-data folder exists from logon on Windows; a fresh
+// Linux account may not have its configuration folder yet, and the settings
+// folder is made one level deep inside it.
+void ensureUserConfigFolder(const QString &settingsFolder)
+{
+    const QString parent = QFileInfo(settingsFolder).path();
+    if (!parent.isEmpty() && !platform::directoryExists(parent))
+        QDir().mkpath(parent);
 }
 
 } // namespace
@@ -46,6 +59,7 @@ void createSettingsFolders(const SettingsLocation &location)
         // An existing settings folder is taken as set up, even without its
         // working folder.
         if (!platform::directoryExists(location.settingsFolder)) {
+            ensureUserConfigFolder(location.settingsFolder);
             platform::createDirectory(location.settingsFolder);
             platform::createDirectory(location.workingFolder);
         }

@@ -30,6 +30,16 @@ TEST_F(SettingsTest, PerUserBranchCreatesFoldersAndTheDefaultSettingsFile)
     EXPECT_EQ(state.hintsSetting, QStringLiteral("Yes"));
 }
 
+TEST_F(SettingsTest, AFreshAccountWithoutAConfigFolderStillGetsItsSettings)
+{
+    const QString missing = path(QStringLiteral("home/.config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(missing));
+    auto window = makeWindow();
+    EXPECT_EQ(window->state().settingsFile, missing + "/Quillbox/Qbx.ini");
+    EXPECT_EQ(readBytes(missing + "/Quillbox/Qbx.ini"), defaultSettings);
+    EXPECT_TRUE(QFileInfo(missing + "/Quillbox/Working").isDir());
+}
+
 TEST_F(SettingsTest, PortableBranchKeepsEverythingInTheProgramFolder)
 {
     qputenv("QUILLBOX_PORTABLE", "1");

@@ -24,8 +24,8 @@ done
 BENCH=$BUILD/bin/bench_create
 [ -x "$BENCH" ] || { echo "no $BENCH: build the bench_create target first" >&2; exit 1; }
 command -v gcab > /dev/null || { echo "gcab is not installed" >&2; exit 1; }
-# Ratios from an unoptimised build would mislead, and no build type is the
-# project's default.
+# Ratios from an unoptimised build would mislead: refuse a Debug build or a
+# cache configured with an empty build type.
 if grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$BUILD/CMakeCache.txt" 2> /dev/null; then
   echo "$BUILD is not an optimised build: configure it with -DCMAKE_BUILD_TYPE=Release" >&2
   exit 1

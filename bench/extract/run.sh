@@ -28,8 +28,8 @@ WORK=${WORK:-/tmp/quillbox-bench-extract}
 RUNS=${RUNS:-7}; WARMUP=${WARMUP:-1}
 BENCH=$BIN/bench_extract
 [ -x "$BENCH" ] && [ -f "$BIN/cabinet.so" ] || { echo "run.sh: build bench_extract and cabinet first ($BIN)" >&2; exit 1; }
-# Timings of an unoptimised build say nothing; the project sets no default
-# build type, so say so rather than print misleading ratios.
+# Timings of an unoptimised build say nothing; a Debug build (or a cache
+# configured with an empty build type) is refused rather than timed.
 CACHE=$BIN/../CMakeCache.txt
 if [ -f "$CACHE" ] && grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$CACHE"; then
   echo "run.sh: $BIN is not an optimised build; configure with -DCMAKE_BUILD_TYPE=Release or RelWithDebInfo" >&2

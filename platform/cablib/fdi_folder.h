@@ -11,10 +11,6 @@
 
 namespace fdi {
 
-// The cabinet checksum: the XOR of the little-endian 32-bit words of the
-// data, the last partial word folded in with its first byte highest.
-uint32_t checksum(const uint8_t *data, size_t size, uint32_t seed);
-
 class FolderDecoder {
 public:
     // lastFolderContinues: the cabinet's last folder goes on in the next

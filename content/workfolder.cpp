@@ -211,34 +211,17 @@ void RewriteTextFile(const QString &folder, const QString &stem, const QString &
     replaceWithRewritten(original, rewritten);
 }
 
+// Qt's replace is literal, case-sensitive and left to right without
+// overlap; it only differs for an empty search text, which it would insert
+// around every character instead of never matching.
 QByteArray ReplaceAll(const QByteArray &text, const QByteArray &search, const QByteArray &replacement)
 {
-    if (search.isEmpty())
-        return text;
-    QByteArray result;
-    qsizetype start = 0;
-    for (qsizetype hit = text.indexOf(search); hit >= 0; hit = text.indexOf(search, start)) {
-        result += QByteArrayView(text).sliced(start, hit - start);
-        result += replacement;
-        start = hit + search.size();
-    }
-    result += QByteArrayView(text).sliced(start);
-    return result;
+    return search.isEmpty() ? text : QByteArray(text).replace(search, replacement);
 }
 
 QString ReplaceAll(const QString &text, const QString &search, const QString &replacement)
 {
-    if (search.isEmpty())
-        return text;
-    QString result;
-    qsizetype start = 0;
-    for (qsizetype hit = text.indexOf(search); hit >= 0; hit = text.indexOf(search, start)) {
-        result += QStringView(text).sliced(start, hit - start);
-        result += replacement;
-        start = hit + search.size();
-    }
-    result += QStringView(text).sliced(start);
-    return result;
+    return search.isEmpty() ? text : QString(text).replace(search, replacement);
 }
 
 QString findKnownFile(const QString &folder, const QString &name)

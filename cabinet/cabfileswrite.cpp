@@ -73,13 +73,14 @@ class PendingCabinet
 {
 public:
     // Creates the empty file; false when the folder is missing or not
-    // writable.
-    bool create(const QString &folder, const QString &finalName)
+    // writable.  The working name is short and fixed in form: one built from
+    // the final name would overflow the file system's name limit where the
+    // final name itself still fits.
+    bool create(const QString &folder)
     {
         const QString dir = folder.isEmpty() ? QStringLiteral("./") : folder;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = QStringLiteral(".%1.%2.tmp")
-                                     .arg(finalName.left(200))
+            const QString name = QStringLiteral(".cabinet.%1.tmp")
                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
             const QByteArray path = QFile::encodeName(dir + name);
             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -338,7 +339,7 @@ bool TCABFile::Compress()
     if (fileName.isEmpty())
         throw ECABFileError(cabinetError);
     PendingCabinet pending;
-    if (!pending.create(folder, fileName))
+    if (!pending.create(folder))
         throw ECABFileError(cabinetError);
 
     CCAB parameters;

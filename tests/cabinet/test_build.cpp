@@ -324,3 +324,18 @@ TEST_F(Building, CompressionCodeAndNameEncodingReachTheLibrary)
         EXPECT_EQ(second[1].toUInt() & 0x80, 0x80u);
     }
 }
+
+// The new cabinet is written under a hidden working name beside its own; a
+// name as long as the file system allows must still build.
+TEST_F(Building, LongestCabinetNameBuilds)
+{
+    writeFile(source + "/a.txt", "a");
+    cab.CABFileContents()->AddFiles(source + "/*.*");
+    const QString names[] = {QString(251, 'n') + ".cab", QString::fromUtf8("名").repeated(80) + ".cab"};
+    for (const QString &name : names) {
+        cab.setCABFile(path("out/") + name);
+        ASSERT_TRUE(cab.Compress()) << name.size();
+        EXPECT_EQ(cabinetFolder(), QStringList{name});
+        QFile::remove(path("out/") + name);
+    }
+}

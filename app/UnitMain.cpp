@@ -2,6 +2,7 @@
 
 #include "UnitMessage.h"
 #include "UnitWarning.h"
+#include "activeform.h"
 #include "clientdatafolder.h"
 #include "drawedge.h"
 #include "gradient.h"
@@ -329,7 +330,7 @@ void TfrmMain::centreOnDesktop()
 
 bool TfrmMain::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate && becomesActiveForm(this))
         runHandler([this] { FormActivate(); });
     return QWidget::event(event);
 }

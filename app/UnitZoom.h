@@ -8,4 +8,8 @@ class TfrmZoom : public QDialog
     Q_OBJECT
 public:
     explicit TfrmZoom(QWidget *owner = nullptr);
+
+protected:
+    // Makes the window the program's active form when it is activated.
+    bool event(QEvent *event) override;
 };

@@ -1,8 +1,10 @@
 #include "attentionwindow.h"
 
+#include "activeform.h"
 #include "gradient.h"
 #include "hintswitch.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -62,6 +64,13 @@ QLabel *AttentionWindow::addTextLine(const char *name, const QString &text, int 
     label->move(textLeft, top);
     label->adjustSize();
     return label;
+}
+
+bool AttentionWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        becomesActiveForm(this);
+    return QDialog::event(event);
 }
 
 // The owner may not be on screen yet (the warning comes before the main

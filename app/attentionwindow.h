@@ -22,6 +22,9 @@ protected:
     // A transparent, auto-sized line of text in Tahoma bold 10 pt at (136, top).
     QLabel *addTextLine(const char *name, const QString &text, int top);
 
+    // Makes the window the program's active form when it is activated.
+    bool event(QEvent *event) override;
+
 private:
     void centreOver(const QWidget *owner);
 };

@@ -2,6 +2,8 @@
 // kind buttons, Help, Exit and the standard error box.
 #include "apptestsupport.h"
 
+#include "UnitMessage.h"
+
 #include "drawedge.h"
 #include "gradient.h"
 #include "radiogroup.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 
 namespace {
@@ -248,6 +251,47 @@ TEST_F(MainWindowTest, ABadClientFolderValueIsReportedAndKeepsTheOldFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
     EXPECT_EQ(errors, QStringList{"Invalid data type for 'ApplicationPath'"});
     EXPECT_EQ(window->state().clientDataFolder, QStringLiteral("/earlier"));
+
+    // A desktop gives the focus back to the main window when the box goes.
+    // The box is no form of the program, so that is no new activation: the
+    // error must not come back for ever.
+    QTimer dismisser;
+    QObject::connect(&dismisser, &QTimer::timeout, [&errors] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            errors << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    dismisser.start(10);
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(MainWindowTest, ReturningFromANoticeReadsTheClientDataFolderAnew)
+{
+    const auto setClientFolder = [this](const QByteArray &folder) {
+        writeBytes(path("registry.reg"), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\IncrediMail]\r\n"
+                                         "\"ApplicationPath\"=\"" + folder + "\"\r\n");
+    };
+    setClientFolder("/first");
+    auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->state().clientDataFolder, QStringLiteral("/first"));
+
+    setClientFolder("/second");
+    onModal<TfrmMessage>([](TfrmMessage *message) {
+        message->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(message));
+        QTest::mouseClick(message->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->btnConvert, Qt::LeftButton);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->state().clientDataFolder, QStringLiteral("/second"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "programstate.h"
 
+#include "content/kinds.h"
 #include "platform/registry.h"
 #include "platform/winfiles.h"
 
@@ -10,9 +11,6 @@
 namespace {
 
 const QString clientKey = QStringLiteral("\\Software\\IncrediMail");
-
-// The kind sub-folders of a client data folder, as the mail client names them.
-constexpr const char *kindSubFolders[] = {"Letter", "Ecard", "Sound", "Image", "Skin"};
 
 bool readClientValue(platform::RootKey root, const QString &name, QString &value)
 {
@@ -47,8 +45,8 @@ QString libraryFolder()
 void ensureLibraryFolders(const QString &folder)
 {
     QDir().mkpath(folder);
-    for (const char *sub : kindSubFolders) {
-        const QString path = joinPath(folder, QString::fromLatin1(sub));
+    for (int kind = 0; kind < content::kindCount; ++kind) {
+        const QString path = joinPath(folder, QString::fromLatin1(content::contentKind(kind).subFolder));
         if (!platform::directoryExists(path))
             platform::createDirectory(path);
     }

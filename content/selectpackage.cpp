@@ -7,6 +7,7 @@
 #include "platform/winfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace content {
@@ -86,7 +87,12 @@ void unpackIntoWorkingFolder(SelectHost &host, const QString &packagePath, const
         return;
 
     const QString cabinetName = workingCabinetName(packageName);
-    platform::copyFile(packagePath, AddBackslash(working) + cabinetName);
+    const QString cabinetPath = AddBackslash(working) + cabinetName;
+    platform::copyFile(packagePath, cabinetPath);
+    // The copy keeps a read-only package's permissions, and a read-only
+    // working cabinet could not be deleted below: Convert would then pack it
+    // into the new package.  The copy is ours, so it may always be written.
+    QFile::setPermissions(cabinetPath, QFile::permissions(cabinetPath) | QFile::WriteOwner);
     if (!QDir::setCurrent(working))
         return;
     TCABFile &cabinet = host.cabFile();
@@ -97,7 +103,7 @@ void unpackIntoWorkingFolder(SelectHost &host, const QString &packagePath, const
     // "*.cab" misses a working cabinet named from a longer or shorter
     // extension (photo.jcab, cab); left there, Convert would pack it into the
     // new package.
-    platform::deleteFile(AddBackslash(working) + cabinetName);
+    platform::deleteFile(cabinetPath);
 }
 
 void showDescription(SelectHost &host, const PackageDescription &description)

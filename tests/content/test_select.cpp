@@ -174,6 +174,15 @@ TEST_F(SelectTest, TheWorkingCabinetIsNamedFromThePackageAndRemovedAfterwards)
         EXPECT_EQ(entryNames(working()), (QStringList{"Content.ini", "a.gif", "left"}));
         EXPECT_EQ(entryNames(working("left")), QStringList{"old.cab"});
     }
+
+    // A package without write permission (copied from a read-only medium)
+    // still leaves no working cabinet behind for Convert to pack.
+    const QString readOnly = package(kindLetter, "locked.imf");
+    makePackage(readOnly, {{"Content.ini", contentIni("C", "T", "1")}});
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_EQ(select(kindLetter, readOnly), SelectOutcome::Selected);
+    EXPECT_EQ(entryNames(working()), (QStringList{"Content.ini", "left"}));
+    EXPECT_FALSE(QFile::permissions(readOnly) & QFile::WriteOwner) << "the package itself is left as it was";
 }
 
 TEST_F(SelectTest, ACancelledDialogOnlyEmptiesItsFileName)

@@ -115,6 +115,21 @@ protected:
         return out;
     }
 
+    // A context for a cabinet named `cabName` in the work folder, with the
+    // component's folder threshold and every test callback; for tests that
+    // drive the calls one by one rather than through build().
+    HFCI createContext(ERF &erf, CCAB &ccab, const char *cabName)
+    {
+        ccab = CCAB{};
+        ccab.cb = 0x7FFFFFFF;
+        ccab.cbFolderThresh = 900000;
+        ccab.iCab = 1;
+        std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
+        std::snprintf(ccab.szCab, sizeof ccab.szCab, "%s", cabName);
+        return m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
+                               testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    }
+
     // Every temporary file the library asked for was deleted through the
     // delete callback, and every handle it opened was closed.
     void expectTidy()
@@ -472,15 +487,9 @@ TEST_F(FciTest, RejectedFileLeavesTheBuildUsable)
 {
     const std::vector<Source> sources = {{"a.txt", textBytes(5000, 1)}, {"b.txt", textBytes(7000, 2)}};
     writeSources(sources);
-    CCAB ccab{};
-    ccab.cb = 0x7FFFFFFF;
-    ccab.cbFolderThresh = 900000;
-    ccab.iCab = 1;
-    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
-    std::strcpy(ccab.szCab, "out.cab");
+    CCAB ccab;
     ERF erf{};
-    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
-                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    HFCI hfci = createContext(erf, ccab, "out.cab");
     ASSERT_NE(hfci, nullptr);
     std::string a = sourcePath(0), b = sourcePath(1), missing = m_work.file("missing.txt");
     std::string nameA = "a.txt", nameB = "b.txt", nameM = "m.txt";
@@ -512,13 +521,9 @@ TEST_F(FciTest, FailedReadBreaksTheBuildForGood)
 {
     const std::vector<Source> sources = {{"a.txt", textBytes(5000, 1)}};
     writeSources(sources);
-    CCAB ccab{};
-    ccab.cbFolderThresh = 900000;
-    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
-    std::strcpy(ccab.szCab, "out.cab");
+    CCAB ccab;
     ERF erf{};
-    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
-                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    HFCI hfci = createContext(erf, ccab, "out.cab");
     ASSERT_NE(hfci, nullptr);
     std::string a = sourcePath(0), name = "a.txt";
     m_recorder.failSourceRead = true;
@@ -542,14 +547,9 @@ TEST_F(FciTest, FilesAfterAFlushGoToTheNextCabinet)
 {
     const std::vector<Source> sources = {{"a.txt", textBytes(40000, 1)}, {"b.txt", textBytes(50000, 2)}};
     writeSources(sources);
-    CCAB ccab{};
-    ccab.cbFolderThresh = 900000;
-    ccab.iCab = 1;
-    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
-    std::strcpy(ccab.szCab, "first.cab");
+    CCAB ccab;
     ERF erf{};
-    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
-                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    HFCI hfci = createContext(erf, ccab, "first.cab");
     ASSERT_NE(hfci, nullptr);
     m_recorder.nextCabinetAnswer = TRUE;
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -584,13 +584,9 @@ namespace {
 TEST_F(FciTest, FileCountLimitIsRefusedCleanly)
 {
     writeSources({{"e", {}}});
-    CCAB ccab{};
-    ccab.cbFolderThresh = 900000;
-    std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s/", m_work.path().c_str());
-    std::strcpy(ccab.szCab, "out.cab");
+    CCAB ccab;
     ERF erf{};
-    HFCI hfci = m_module.create(&erf, testFilePlaced, testAlloc, testFree, testOpen, testRead, testWrite, testClose,
-                                testSeek, testDelete, testTempFile, &ccab, &m_recorder);
+    HFCI hfci = createContext(erf, ccab, "out.cab");
     ASSERT_NE(hfci, nullptr);
     std::string path = sourcePath(0), name = "e";
     for (int i = 0; i < 65535; ++i) {

@@ -21,6 +21,10 @@ struct ProgramState
     // been selected since start-up.
     QString selectedPackagePath;
     QString selectedPackageName;
+    // Empty when the last Select unpacked the whole package; otherwise what
+    // was not read (a damaged package).  Convert refuses such a selection, so
+    // a partial copy never takes the original's place.
+    QString selectionProblem;
     // The Replace value of the last Sound package selected.
     QString soundFileName;
 };

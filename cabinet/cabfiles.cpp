@@ -1,7 +1,10 @@
 #include "cabinet/cabfiles.h"
 
 #include "platform/cabinetlibrary.h"
+#include "platform/fdifci.h"
 #include "platform/winfiles.h"
+
+#include <QFileInfo>
 
 TCABFile *ActiveCABFile = nullptr;
 
@@ -135,6 +138,77 @@ uint16_t TCABFile::compressionCode(TCompressionType type, TLZXMemory memory)
         return static_cast<uint16_t>(((15 + static_cast<int>(memory)) << 8) | 3);
     }
     return 0;
+}
+
+void TCABFile::setFailure(Failure failure, int libraryError)
+{
+    m_lastFailure = failure;
+    m_lastLibraryError = libraryError;
+    m_lastDetail.clear();
+}
+
+namespace {
+
+QString fdiReason(int code)
+{
+    switch (code) {
+    case FDIERROR_CABINET_NOT_FOUND:
+        return QStringLiteral("the file cannot be opened");
+    case FDIERROR_NOT_A_CABINET:
+        return QStringLiteral("it is not a cabinet");
+    case FDIERROR_UNKNOWN_CABINET_VERSION:
+        return QStringLiteral("its cabinet format version is unknown");
+    case FDIERROR_CORRUPT_CABINET:
+        return QStringLiteral("it is damaged");
+    case FDIERROR_ALLOC_FAIL:
+        return QStringLiteral("there is not enough memory");
+    case FDIERROR_BAD_COMPR_TYPE:
+        return QStringLiteral("it uses a compression method that is not known");
+    case FDIERROR_MDI_FAIL:
+        return QStringLiteral("its compressed data is damaged");
+    case FDIERROR_TARGET_FILE:
+        return QStringLiteral("a file could not be written");
+    case FDIERROR_RESERVE_MISMATCH:
+        return QStringLiteral("its reserved areas do not agree");
+    case FDIERROR_WRONG_CABINET:
+        return QStringLiteral("it is one part of a set split over several cabinets");
+    case FDIERROR_USER_ABORT:
+        return QStringLiteral("the extraction was stopped");
+    case FDIERROR_EOF:
+        return QStringLiteral("it ends before its data does");
+    default:
+        return QStringLiteral("the cabinet library reported error %1").arg(code);
+    }
+}
+
+} // namespace
+
+QString TCABFile::ErrorString() const
+{
+    const QString name = QFileInfo(m_cabFile).fileName();
+    switch (m_lastFailure) {
+    case Failure::None:
+        return QString();
+    case Failure::CannotOpen:
+        return QStringLiteral("Cannot open \"%1\".").arg(name);
+    case Failure::LibraryMissing:
+        return QStringLiteral("The cabinet library \"%1\" cannot be loaded.").arg(effectiveLibraryPath());
+    case Failure::NotCabinet:
+        return QStringLiteral("\"%1\" is not a cabinet.").arg(name);
+    case Failure::LibraryError:
+        if (m_lastErrorFromFci) {
+            QString text = QStringLiteral("Cannot build \"%1\": %2.").arg(name, ECABFileError::messageFor(m_lastLibraryError));
+            if (!m_lastDetail.isEmpty())
+                text += QLatin1Char(' ') + m_lastDetail;
+            return text;
+        }
+        return QStringLiteral("Cannot read \"%1\": %2.").arg(name, fdiReason(m_lastLibraryError));
+    case Failure::Aborted:
+        if (!m_lastDetail.isEmpty())
+            return m_lastDetail;
+        return QStringLiteral("Work on \"%1\" was stopped before it was done.").arg(name);
+    }
+    return QString();
 }
 
 QString TCABFile::effectiveLibraryPath() const

@@ -160,6 +160,23 @@ public:
     // library fails; platform::PlatformError when a source cannot be opened.
     bool Compress();
 
+    // Why the last ReadContents, Decompress or Compress fell short.  The
+    // Parts fix those calls' results (nothing, a bool, an exception), so the
+    // reason is kept here for the callers that must tell the user more.
+    enum class Failure {
+        None,           // the last operation did all it was asked
+        CannotOpen,     // the cabinet file cannot be opened for reading
+        LibraryMissing, // the cabinet module cannot be loaded or lacks its entry points
+        NotCabinet,     // the file is not a cabinet
+        LibraryError,   // the library reported an error: LastLibraryError() says which
+        Aborted,        // an event handler or a refused target stopped the library
+    };
+    Failure LastFailure() const { return m_lastFailure; }
+    // The FDIERROR or FCIERROR code of the failed library call; 0 otherwise.
+    int LastLibraryError() const { return m_lastLibraryError; }
+    // The reason in words, naming the cabinet; empty when nothing failed.
+    QString ErrorString() const;
+
     // Creates a folder and its missing parents; true when it exists after.
     static bool CreateFolderPath(const QString &Folder);
 
@@ -175,6 +192,10 @@ private:
     enum class PassMode : uint8_t { List, Extract };
 
     QString effectiveLibraryPath() const;
+    void setFailure(Failure failure, int libraryError = 0);
+    // Building: records the FCI error and makes the exception Compress raises.
+    ECABFileError fciFailure(int operationError);
+    void rethrowPendingAsFailure();
     int ProcessCabinet();
     void rethrowPending();
 
@@ -195,6 +216,12 @@ private:
     TDeCompressProgress m_onDecompressProgress;
     TOverWriteFile m_onOverWriteFile;
     QString m_libraryPath;
+    Failure m_lastFailure = Failure::None;
+    int m_lastLibraryError = 0;
+    // Which side of the library the last error code came from.
+    bool m_lastErrorFromFci = false;
+    // The message of the exception that stopped the library, if any.
+    QString m_lastDetail;
 
     // Per operation.  An exception thrown by an event handler inside a
     // library call is parked here, the library is told to stop, and it is

@@ -256,35 +256,49 @@ int TCABFile::ProcessCabinet()
     const QByteArray cabinet = QFile::encodeName(m_cabFile);
     // A missing or unreadable cabinet ends the pass before the library is
     // even loaded.
+    m_lastErrorFromFci = false;
+    setFailure(Failure::None);
     intptr_t probe = LegacyFile::open(cabinet.constData(), LegacyFile::kReadOnly);
-    if (probe == LegacyFile::kInvalidHandle)
+    if (probe == LegacyFile::kInvalidHandle) {
+        setFailure(Failure::CannotOpen);
         return -1;
+    }
     LegacyFile::close(probe);
 
     platform::CabinetLibrary library(effectiveLibraryPath());
-    if (!library.isLoaded())
+    if (!library.isLoaded()) {
+        setFailure(Failure::LibraryMissing);
         return -1;
+    }
     const auto fdiCreate = library.function<PFNFDICREATE>("FDICreate");
     const auto fdiIsCabinet = library.function<PFNFDIISCABINET>("FDIIsCabinet");
     const auto fdiCopy = library.function<PFNFDICOPY>("FDICopy");
     const auto fdiDestroy = library.function<PFNFDIDESTROY>("FDIDestroy");
-    if (!fdiCreate || !fdiIsCabinet || !fdiCopy || !fdiDestroy)
+    if (!fdiCreate || !fdiIsCabinet || !fdiCopy || !fdiDestroy) {
+        setFailure(Failure::LibraryMissing);
         return -1;
+    }
 
     ERF error{};
     FdiContext context(fdiCreate(&FdiCallbacks::alloc, &FdiCallbacks::free, &FdiCallbacks::open,
                                  &FdiCallbacks::read, &FdiCallbacks::write, &FdiCallbacks::close,
                                  &FdiCallbacks::seek, cpu80386, &error),
                        fdiDestroy);
-    if (!context.get())
+    if (!context.get()) {
+        setFailure(Failure::LibraryMissing);
         return -1;
+    }
 
     probe = LegacyFile::open(cabinet.constData(), LegacyFile::kReadOnly);
-    if (probe == LegacyFile::kInvalidHandle)
+    if (probe == LegacyFile::kInvalidHandle) {
+        setFailure(Failure::CannotOpen);
         return -1;
+    }
     FDICABINETINFO info{};
     const bool isCabinet = fdiIsCabinet(context.get(), probe, &info) != FALSE;
     LegacyFile::close(probe);
+    if (!isCabinet)
+        setFailure(Failure::NotCabinet);
 
     int result = -1;
     if (isCabinet) {
@@ -302,11 +316,17 @@ int TCABFile::ProcessCabinet()
         const BOOL copied = fdiCopy(context.get(), name.data(), path.data(), 0, &FdiCallbacks::notify, nullptr, this);
         if (copied)
             result = 0;
+        else if (m_pending || error.erfOper == FDIERROR_USER_ABORT)
+            setFailure(Failure::Aborted, error.erfOper);
+        else
+            setFailure(Failure::LibraryError, error.erfOper);
         FdiCallbacks::finishExtraction(*this);
     }
-    if (!context.release())
+    if (!context.release() && result == 0) {
+        setFailure(Failure::LibraryError, error.erfOper);
         result = -1;
-    rethrowPending();
+    }
+    rethrowPendingAsFailure();
     return result;
 }
 

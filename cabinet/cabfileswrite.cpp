@@ -322,25 +322,30 @@ private:
 
 bool TCABFile::Compress()
 {
+    m_lastErrorFromFci = true;
+    setFailure(Failure::None);
     platform::CabinetLibrary library(effectiveLibraryPath());
-    if (!library.isLoaded())
+    if (!library.isLoaded()) {
+        setFailure(Failure::LibraryMissing);
         return false;
+    }
     const auto fciCreate = library.function<PFNFCICREATE>("FCICreate");
     const auto fciDestroy = library.function<PFNFCIDESTROY>("FCIDestroy");
     const auto fciAddFile = library.function<PFNFCIADDFILE>("FCIAddFile");
     const auto fciFlushCabinet = library.function<PFNFCIFLUSHCABINET>("FCIFlushCabinet");
-    if (!fciCreate || !fciDestroy || !fciAddFile || !fciFlushCabinet)
+    if (!fciCreate || !fciDestroy || !fciAddFile || !fciFlushCabinet) {
+        setFailure(Failure::LibraryMissing);
         return false;
+    }
 
-    const QString cabinetError = ECABFileError::messageFor(FCIERR_CAB_FILE);
     const qsizetype slash = m_cabFile.lastIndexOf(QLatin1Char('/'));
     const QString folder = m_cabFile.left(slash + 1);
     const QString fileName = m_cabFile.mid(slash + 1);
     if (fileName.isEmpty())
-        throw ECABFileError(cabinetError);
+        throw fciFailure(FCIERR_CAB_FILE);
     PendingCabinet pending;
     if (!pending.create(folder))
-        throw ECABFileError(cabinetError);
+        throw fciFailure(FCIERR_CAB_FILE);
 
     CCAB parameters;
     std::memset(&parameters, 0, sizeof parameters);
@@ -353,7 +358,7 @@ bool TCABFile::Compress()
     copyTo(parameters.szDisk, sizeof parameters.szDisk, kDiskName);
     if (!copyTo(parameters.szCab, sizeof parameters.szCab, QFile::encodeName(pending.name()))
         || !copyTo(parameters.szCabPath, sizeof parameters.szCabPath, QFile::encodeName(folder)))
-        throw ECABFileError(cabinetError);
+        throw fciFailure(FCIERR_CAB_FILE);
 
     ERF error{};
     m_pending = nullptr;
@@ -363,12 +368,18 @@ bool TCABFile::Compress()
                                  &FciCallbacks::tempFile, &parameters, this),
                        fciDestroy);
     if (!context.get())
-        throw ECABFileError(ECABFileError::messageFor(error.erfOper));
+        throw fciFailure(error.erfOper);
 
     m_sourceTotal = 0;
     m_bytesDone = 0;
-    for (int i = 0; i < m_contents->Count(); ++i)
-        m_sourceTotal += sourceSize(fullPath(m_contents->Items(i)->Name));
+    try {
+        for (int i = 0; i < m_contents->Count(); ++i)
+            m_sourceTotal += sourceSize(fullPath(m_contents->Items(i)->Name));
+    } catch (const platform::PlatformError &e) {
+        setFailure(Failure::LibraryError, FCIERR_OPEN_SRC);
+        m_lastDetail = e.message();
+        throw;
+    }
 
     for (int i = 0; i < m_contents->Count(); ++i) {
         const TCABFileEntry &entry = *m_contents->Items(i);
@@ -379,15 +390,35 @@ bool TCABFile::Compress()
                                       &FciCallbacks::nextCabinet, &FciCallbacks::status, &FciCallbacks::openInfo,
                                       compressionCode(m_compressionType, m_lzxMemory));
         m_storedNameIsUtf8 = false;
-        rethrowPending();
+        rethrowPendingAsFailure();
         if (!added)
-            throw ECABFileError(ECABFileError::messageFor(error.erfOper));
+            throw fciFailure(error.erfOper);
     }
     const BOOL flushed = fciFlushCabinet(context.get(), FALSE, &FciCallbacks::nextCabinet, &FciCallbacks::status);
-    rethrowPending();
+    rethrowPendingAsFailure();
     if (!flushed)
-        throw ECABFileError(ECABFileError::messageFor(error.erfOper));
+        throw fciFailure(error.erfOper);
     if (!pending.commit(fullPath(m_cabFile)))
-        throw ECABFileError(cabinetError);
+        throw fciFailure(FCIERR_CAB_FILE);
     return true;
+}
+
+ECABFileError TCABFile::fciFailure(int operationError)
+{
+    setFailure(Failure::LibraryError, operationError);
+    return ECABFileError(ECABFileError::messageFor(operationError));
+}
+
+void TCABFile::rethrowPendingAsFailure()
+{
+    if (!m_pending)
+        return;
+    setFailure(Failure::Aborted);
+    try {
+        std::rethrow_exception(m_pending);
+    } catch (const std::exception &e) {
+        m_lastDetail = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    rethrowPending();
 }

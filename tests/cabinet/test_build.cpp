@@ -278,6 +278,9 @@ TEST_F(Building, FailuresKeepTheOldCabinetAndLeaveNoTemporaryFiles)
             EXPECT_FALSE(result);
         else
             EXPECT_TRUE(caught.contains(row.message)) << row.what << ": " << caught.toStdString();
+        // The component keeps the reason, with the same words where there are any.
+        EXPECT_NE(probe.LastFailure(), TCABFile::Failure::None) << row.what;
+        EXPECT_TRUE(probe.ErrorString().contains(row.message)) << row.what << ": " << probe.ErrorString().toStdString();
         EXPECT_EQ(readFile(cabinet), "old cabinet") << row.what;
         EXPECT_EQ(cabinetFolder(), QStringList{"pkg.cab"}) << row.what;
         EXPECT_EQ(temporaryFiles(), QStringList{}) << row.what;

@@ -1,6 +1,7 @@
 // Listing and extracting through the real cabinet module, on cabinets made
 // here with every field under the test's control.
 #include "cabinet/cabfiles.h"
+#include "platform/fdifci.h"
 #include "cablib/fdi/cabcraft.h"
 #include "cabinettestsupport.h"
 #include "doubles/capturingcabinetmessages.h"
@@ -298,6 +299,7 @@ TEST_F(Extraction, DamagedDataFailsTheExtraction)
     {
         const char *what;
         std::string bytes;
+        int libraryError;
     };
     std::string badChecksum = good;
     badChecksum[secondBlock + 20] ^= 0x55;
@@ -306,9 +308,9 @@ TEST_F(Extraction, DamagedDataFailsTheExtraction)
         garbage[i] = static_cast<char>(i * 7);
     cabcraft::reseal(garbage, secondBlock);
     const Row rows[] = {
-        {"bad checksum", badChecksum},
-        {"garbage deflate data", garbage},
-        {"truncated", good.substr(0, secondBlock + 100)},
+        {"bad checksum", badChecksum, FDIERROR_CORRUPT_CABINET},
+        {"garbage deflate data", garbage, FDIERROR_MDI_FAIL},
+        {"truncated", good.substr(0, secondBlock + 100), FDIERROR_CORRUPT_CABINET},
     };
     for (const Row &row : rows) {
         QDir(target).removeRecursively();
@@ -316,7 +318,15 @@ TEST_F(Extraction, DamagedDataFailsTheExtraction)
         cab.setTargetPath(target);
         EXPECT_FALSE(cab.Decompress()) << row.what;
         EXPECT_EQ(filesBelow(target), QStringList{"intact.txt"}) << row.what;
+        // The reason is kept for callers that must say what went wrong.
+        EXPECT_EQ(cab.LastFailure(), TCABFile::Failure::LibraryError) << row.what;
+        EXPECT_EQ(cab.LastLibraryError(), row.libraryError) << row.what;
+        EXPECT_TRUE(cab.ErrorString().startsWith("Cannot read \"package.cab\": ")) << row.what;
     }
+    writeCabinet(cabinet, good);
+    EXPECT_TRUE(cab.Decompress());
+    EXPECT_EQ(cab.LastFailure(), TCABFile::Failure::None);
+    EXPECT_EQ(cab.ErrorString(), QString());
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -335,13 +345,14 @@ TEST_F(Extraction, UnreadableCabinetOrMissingLibraryGivesEmptyResults)
     {
         QString cabinet;
         QString module;
+        TCABFile::Failure failure;
     };
     const Row rows[] = {
-        {path("missing.cab"), ""},
-        {path("text.cab"), ""},
-        {path("empty.cab"), ""},
-        {path("real.cab"), path("lib/cabinet.so")},
-        {path("real.cab"), stubModule()},
+        {path("missing.cab"), "", TCABFile::Failure::CannotOpen},
+        {path("text.cab"), "", TCABFile::Failure::NotCabinet},
+        {path("empty.cab"), "", TCABFile::Failure::NotCabinet},
+        {path("real.cab"), path("lib/cabinet.so"), TCABFile::Failure::LibraryMissing},
+        {path("real.cab"), stubModule(), TCABFile::Failure::LibraryMissing},
     };
     for (const Row &row : rows) {
         TCABFile probe;
@@ -353,6 +364,8 @@ TEST_F(Extraction, UnreadableCabinetOrMissingLibraryGivesEmptyResults)
         EXPECT_EQ(probe.CABFileContents()->Count(), 0) << row.cabinet.toStdString();
         EXPECT_FALSE(probe.Decompress()) << row.cabinet.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(probe.LastFailure(), row.failure) << row.cabinet.toStdString();
+        EXPECT_FALSE(probe.ErrorString().isEmpty()) << row.cabinet.toStdString();
     }
     EXPECT_TRUE(messages.messages.empty());
 

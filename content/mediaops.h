@@ -1,0 +1,95 @@
+#pragma once
+// Extract, Play and Stop: the package's media copied into a folder the user
+// picks, and its sound played through the sound commands.  None of them
+// changes the package, the working folder or the mail client's data.
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace platform {
+class MciSound;
+}
+
+namespace content {
+
+// The captions of Extract's folder dialog, by the kind's row.
+inline constexpr char extractSoundsCaption[] = "Select a directory to save the sounds in";
+inline constexpr char extractGraphicsCaption[] = "Select a directory to save the graphics in";
+
+// The notice Play shows when nothing has been selected since start-up.  The
+// second line's sentence goes on in the third.
+inline constexpr std::array<const char *, 4> playNoticeLines{
+    "No soundfile is selected, so there is nothing to play.",
+    "Please select a soundfile first, then try this button", "again.", ""};
+
+// The sound command words.
+inline constexpr char playCommandWord[] = "Play";
+inline constexpr char closeCommandWord[] = "Close";
+
+// What Extract asks the user.
+class ExtractDialogs
+{
+public:
+    virtual ~ExtractDialogs() = default;
+    // A folder dialog with `caption`; the chosen folder, or nothing when the
+    // user cancelled.
+    virtual std::optional<QString> chooseFolder(const QString &caption) = 0;
+};
+
+struct ExtractRequest
+{
+    int kind = 0; // ContentRadioGroup's index now
+    QString workingFolder;
+};
+
+enum class ExtractOutcome {
+    Cancelled, // nothing copied
+    Copied,    // every match copied that could be; nothing is reported
+};
+
+struct ExtractResult
+{
+    ExtractOutcome outcome = ExtractOutcome::Cancelled;
+    QString targetFolder;
+    int copiedFiles = 0; // for tests; the window shows nothing
+};
+
+// btnExtractClick: the kind's masks in table order, copied from the top level
+// of the working folder into the chosen folder, replacing files of the same
+// name.  No test that a package is selected: whatever matches is copied.
+ExtractResult extractMedia(const ExtractRequest &request, ExtractDialogs &dialogs);
+
+struct SoundRequest
+{
+    QString selectedPackagePath; // empty until a Select has succeeded
+    QString soundFileName;       // the last Sound package's Replace value
+};
+
+enum class PlayOutcome {
+    NothingSelected, // the notice is due; no command was sent
+    Sent,            // the Play command went out; its error, if any, is ignored
+};
+
+struct PlayResult
+{
+    PlayOutcome outcome = PlayOutcome::NothingSelected;
+    // The four lines for ShowNotice, when one is due.
+    std::optional<std::array<QString, 4>> notice;
+};
+
+// btnPlayClick.  Only whether a package is selected is tested: a package of
+// another kind, or one without a sound, still sends its (maybe empty) name.
+PlayResult playSound(const SoundRequest &request, platform::MciSound &sound);
+
+// btnStopClick: sends the Close command for the sound file name, no test first.
+void stopSound(const SoundRequest &request, platform::MciSound &sound);
+
+// `word`, one blank and `soundFileName` between double quotes.  The name is
+// not escaped: the sound commands take everything between the first and the
+// last quote as the name, so it cannot turn into more than a name.
+QString soundCommand(const char *word, const QString &soundFileName);
+
+// Passes a command on; every error is ignored, as nothing could be done about it.
+void SendSoundCommand(platform::MciSound &sound, const QString &command);
+
+} // namespace content

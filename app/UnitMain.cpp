@@ -2,6 +2,7 @@
 
 #include "UnitMessage.h"
 #include "UnitWarning.h"
+#include "UnitZoom.h"
 #include "activeform.h"
 #include "clientdatafolder.h"
 #include "drawedge.h"
@@ -13,7 +14,9 @@
 
 #include "cabinet/cabfiles.h"
 #include "content/contentdialog.h"
+#include "content/folderdialog.h"
 #include "content/kinds.h"
+#include "content/mediaops.h"
 #include "content/previewsandbox.h"
 #include "content/selectpackage.h"
 #include "content/workfolder.h"
@@ -427,24 +430,27 @@ void TfrmMain::btnConvertClick()
 
 void TfrmMain::btnExtractClick()
 {
+    content::FolderBrowseDialog dialogs(this);
+    content::extractMedia({ContentRadioGroup->itemIndex(), m_state.workingFolder}, dialogs);
 }
 
 void TfrmMain::btnPlayClick()
 {
-    if (m_state.selectedPackagePath.isEmpty()) {
-        ShowNotice(QStringLiteral("No soundfile is selected, so there is nothing to play."),
-                   QStringLiteral("Please select a soundfile first, then try this button"), QStringLiteral("again."),
-                   QString());
-        return;
-    }
+    const content::PlayResult result =
+        content::playSound({m_state.selectedPackagePath, m_state.soundFileName}, *m_services.sound);
+    if (const auto &notice = result.notice)
+        ShowNotice(notice->at(0), notice->at(1), notice->at(2), notice->at(3));
 }
 
 void TfrmMain::btnStopClick()
 {
+    content::stopSound({m_state.selectedPackagePath, m_state.soundFileName}, *m_services.sound);
 }
 
 void TfrmMain::btnZoomClick()
 {
+    TfrmZoom zoom(this, {edtFilename->text(), m_state.programFolder, m_state.workingFolder});
+    zoom.exec();
 }
 
 void TfrmMain::btnHelpClick()

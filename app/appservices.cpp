@@ -10,5 +10,6 @@ bool IsIncrediMailRunning()
 
 AppServices AppServices::standard()
 {
-    return AppServices{platform::programFolder(), IsIncrediMailRunning, platform::defaultShellOpener()};
+    return AppServices{platform::programFolder(), IsIncrediMailRunning, platform::defaultShellOpener(),
+                       platform::systemMciSound()};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The outside services the windows depend on, gathered so that a test can hand
-// the windows a temporary program folder, a recording shell and a scripted
-// client-running check while everything else stays real.
+// the windows a temporary program folder, a recording shell, recorded sound
+// commands and a scripted client-running check while everything else stays real.
+#include "platform/mcisound.h"
 #include "platform/shellopen.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ struct AppServices
     // The mail client counts as running while this answers true.
     std::function<bool()> isClientRunning;
     std::shared_ptr<platform::ShellOpener> shell;
+    // The sound commands of Play and Stop.
+    std::shared_ptr<platform::MciSound> sound = platform::systemMciSound();
 
     // The real services: the running program's folder, the X11 title search
     // for "IncMail" and xdg-open.

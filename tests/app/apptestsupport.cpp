@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 void AppTest::SetUp()
@@ -19,7 +22,7 @@ void AppTest::SetUp()
 
 AppServices AppTest::services() const
 {
-    return AppServices{programFolder(), m_clientRunning, m_shell};
+    return AppServices{programFolder(), m_clientRunning, m_shell, m_sound};
 }
 
 QByteArray readBytes(const QString &path)
@@ -58,4 +61,32 @@ void onModal(std::function<bool(QWidget *)> matches, std::function<void(QWidget 
             modal->close();
     });
     timer->start();
+}
+
+void typeIntoFileDialog(QFileDialog *dialog, const QString &typed)
+{
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!edit) {
+        ADD_FAILURE() << "the dialog has no name field";
+        dialog->reject();
+        return;
+    }
+    edit->setText(typed);
+    // A box the dialog raises about the name runs its loop inside the key
+    // press; the guard ends with the key press, so it never reaches a later
+    // showing of the dialog.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [dialog] {
+        if (!dialog->isVisible())
+            return;
+        ADD_FAILURE() << "the dialog did not take the typed name";
+        if (QWidget *box = QApplication::activeModalWidget(); box && box != dialog)
+            box->close();
+        dialog->reject();
+    });
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (dialog->isVisible()) {
+        ADD_FAILURE() << "the dialog stayed open after the typed name";
+        dialog->reject();
+    }
 }

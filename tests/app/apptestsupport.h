@@ -4,6 +4,7 @@
 // windows get, and a way to answer the modal windows a handler raises.
 #include "UnitMain.h"
 #include "doubles/recordingshell.h"
+#include "doubles/recordingsound.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,12 +25,13 @@ protected:
     QString settingsFolder() const { return configFolder() + QStringLiteral("/Quillbox"); }
     QString settingsFile() const { return settingsFolder() + QStringLiteral("/Qbx.ini"); }
 
-    // Services with the test's program folder, the recording shell and a
-    // client that is not running.
+    // Services with the test's program folder, the recording shell, recorded
+    // sound commands and a client that is not running.
     AppServices services() const;
     std::unique_ptr<TfrmMain> makeWindow() const { return std::make_unique<TfrmMain>(services()); }
 
     std::shared_ptr<RecordingShellOpener> m_shell = std::make_shared<RecordingShellOpener>();
+    std::shared_ptr<RecordingMciSound> m_sound = std::make_shared<RecordingMciSound>();
     std::function<bool()> m_clientRunning = [] { return false; };
 
 private:
@@ -50,3 +52,10 @@ template <typename Window> void onModal(std::function<void(Window *)> act)
     onModal([](QWidget *w) { return qobject_cast<Window *>(w) != nullptr; },
             [act](QWidget *w) { act(qobject_cast<Window *>(w)); });
 }
+
+class QFileDialog;
+
+// Answers Qt's own file or folder dialog as a user would: `typed` into its
+// name field and Return.  A dialog that refuses the answer is rejected, and
+// the test fails, rather than left waiting for a user.
+void typeIntoFileDialog(QFileDialog *dialog, const QString &typed);

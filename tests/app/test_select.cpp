@@ -174,25 +174,7 @@ private:
             dialog->reject();
             return;
         }
-        edit->setText(*typed);
-        // A dialog that refuses the name raises a box of its own, whose loop
-        // runs inside the key press: close both rather than wait for a user.
-        // The guard ends with the key press, so the check never reaches a
-        // later showing of the dialog.
-        QObject guard;
-        QTimer::singleShot(0, &guard, [dialog] {
-            if (!dialog->isVisible())
-                return;
-            ADD_FAILURE() << "the dialog did not take the typed name";
-            if (QWidget *box = QApplication::activeModalWidget(); box && box != dialog)
-                box->close();
-            dialog->reject();
-        });
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open after the typed name";
-            dialog->reject();
-        }
+        typeIntoFileDialog(dialog, *typed);
     }
 };
 

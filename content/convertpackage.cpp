@@ -104,13 +104,17 @@ void describePackage(const QString &workingFolder, const NewValues &values, cons
     QString path = findKnownFile(workingFolder, contentIni);
     if (path.isEmpty())
         path = AddBackslash(workingFolder) + contentIni;
-    platform::ProfileFile description(path);
+    // One replacement of the file for all three values: each replacement is
+    // synced to disk, which costs more than the rest of the edit.
+    QList<std::pair<QString, QString>> changes;
     if (!values.collection.isEmpty())
-        description.writeString(general, QStringLiteral("Collection"), values.collection);
+        changes.append({QStringLiteral("Collection"), values.collection});
     if (!values.title.isEmpty()) {
-        description.writeString(general, QStringLiteral("Display"), names.numberedTitle);
-        description.writeString(general, QStringLiteral("File"), names.fileEntry);
+        changes.append({QStringLiteral("Display"), names.numberedTitle});
+        changes.append({QStringLiteral("File"), names.fileEntry});
     }
+    if (!changes.isEmpty())
+        platform::ProfileFile(path).writeStrings(general, changes);
 }
 
 // RewriteTextFile hands over raw lines; a line that is valid UTF-8 is taken

@@ -378,6 +378,26 @@ TEST_F(ConvertWindowTest, ConvertBeforeAnySelectShowsTheNoticeAndChangesNothing)
     EXPECT_TRUE(m_shell->calls().empty());
 }
 
+TEST_F(ConvertWindowTest, WithoutAClientFolderTheNewPackageGoesToTheLibrary)
+{
+    writeBytes(registryFile(), "REGEDIT4\r\n");
+    const QString selected = path("packages/summer.imf");
+    QDir().mkpath(path("packages"));
+    makePackage(selected, {{"Content.ini", contentIni("Seasons", "Summer", "100417")}});
+    auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString library = path("data/Quillbox/Library");
+    ASSERT_EQ(window->state().clientDataFolder, library);
+    ASSERT_TRUE(selectThroughDialog(*window, content::kindEcard, selected));
+
+    EXPECT_TRUE(convert(*window, "Holidays", "Beach").empty());
+
+    EXPECT_TRUE(QFileInfo::exists(library + "/Ecard/_holidays-beach.imf"));
+    EXPECT_FALSE(QFileInfo::exists(selected));
+}
+
 // A fault prepared after Select; Convert must end with an error box that
 // says what failed, the selected package in place, the unpacked package
 // still in the working folder and no new package anywhere.

@@ -53,12 +53,6 @@ bool workingFolderHoldsFiles(const QString &folder)
     return false;
 }
 
-// After a conversion the path still names the converted package, but the
-// working folder is empty: there is nothing to convert again.
-bool nothingToConvert(const ConvertRequest &request)
-{
-    return request.selectedPackagePath.isEmpty() || !workingFolderHoldsFiles(request.workingFolder);
-}
 
 bool isWritableFolder(const QString &folder)
 {
@@ -249,13 +243,20 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
 {
     Q_ASSERT(isValidKind(request.kind));
     ConvertResult result;
-    if (nothingToConvert(request)) {
-        result.notice = {convertNoticeLine1, convertNoticeLine2, QString(), QString()};
+    const QStringList notice{convertNoticeLine1, convertNoticeLine2, QString(), QString()};
+    if (request.selectedPackagePath.isEmpty()) {
+        result.notice = notice;
         return result;
     }
     if (!request.selectionProblem.isEmpty())
         return failed(result, ConvertOutcome::Refused,
                       damagedSelectionMessage.arg(request.selectedPackageName, request.selectionProblem));
+    // After a conversion the path still names the converted package, but the
+    // working folder is empty: there is nothing to convert again.
+    if (!workingFolderHoldsFiles(request.workingFolder)) {
+        result.notice = notice;
+        return result;
+    }
 
     const NewValues values = withDefaults(request);
     result.newCollection = values.collection;

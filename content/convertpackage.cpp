@@ -262,7 +262,7 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     result.newCollection = values.collection;
     result.newTitle = values.title;
 
-    if (request.clientDataFolder.isEmpty())
+    if (request.clientDataFolder.isEmpty() || !isValidKind(request.kind))
         return failed(result, ConvertOutcome::Refused, noClientFolderMessage);
     const ContentKind &kind = contentKind(request.kind);
     const QString kindFolder = AddBackslash(request.clientDataFolder) + QString::fromLatin1(kind.subFolder);

@@ -1,12 +1,8 @@
 #pragma once
-// A stand-in for the main window as Select sees it: the dialog answers with a
-// prepared path (or is cancelled), messages and navigations are recorded.
-#include "cabinet/cabfiles.h"
+// Test doubles for Select's dialogs, and the values a test package carries.
 #include "content/selectpackage.h"
 
 #include <QStringList>
-#include <map>
-#include <memory>
 #include <optional>
 
 struct ContentIniValues
@@ -35,49 +31,19 @@ ContentIniValues parseContentIni(const Files &files)
     return values;
 }
 
-class TestSelectHost : public content::SelectHost
+// The user as Select meets them: the open dialog answers with a prepared path
+// (or is cancelled), information boxes are recorded.
+class ScriptedSelectDialogs : public content::SelectDialogs
 {
 public:
-    TestSelectHost() : m_cabinet(std::make_shared<TCABFile>()) {}
-
-    void setDialogFileName(const QString &fileName) override { dialogFileName_ = fileName; }
-    void setDialogInitialFolder(const QString &folder) override { dialogInitialFolder = folder; }
-    bool executeDialog() override
+    std::optional<QString> choosePackage(const QString &initialFolder) override
     {
-        if (!answer)
-            return false;
-        dialogFileName_ = *answer;
-        return true;
+        initialFolders << initialFolder;
+        return answer;
     }
-    QString dialogFileName() const override { return dialogFileName_; }
     void showInformation(const QString &text) override { messages << text; }
-    int contentKindIndex() const override { return kind; }
-    void setOldCollection(const QString &text) override { oldCollection = text; }
-    void setOldTitle(const QString &text) override { oldTitle = text; }
-    void setRegistryID(const QString &text) override { registryID = text; }
-    void setPreviewTarget(const QString &path) override { previewTarget = path; }
-    void navigatePreview(const QString &localFile) override { navigations << localFile; }
-    QString clientDataFolder() const override { return client; }
-    QString workingFolder() const override { return working; }
-    QString programFolder() const override { return program; }
-    void setSelectedPackage(const QString &path, const QString &name) override
-    {
-        selectedPath = path;
-        selectedName = name;
-    }
-    void setSoundFileName(const QString &name) override { soundFileName = name; }
-    TCABFile &cabFile() override { return *m_cabinet; }
 
     // The dialog's answer: a path the user picked or typed, or none (cancel).
     std::optional<QString> answer;
-    int kind = 0;
-    QString client, working, program;
-
-    QString dialogFileName_, dialogInitialFolder;
-    QStringList messages, navigations;
-    QString oldCollection, oldTitle, registryID, previewTarget;
-    QString selectedPath, selectedName, soundFileName;
-
-private:
-    std::shared_ptr<TCABFile> m_cabinet; // shared, so a copy of the host records the state only
+    QStringList initialFolders, messages;
 };

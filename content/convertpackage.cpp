@@ -3,7 +3,6 @@
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
-#include "platform/codepage1252.h"
 #include "platform/platformerror.h"
 #include "platform/profilefile.h"
 #include "platform/registry.h"
@@ -111,15 +110,6 @@ void describePackage(const QString &workingFolder, const NewValues &values, cons
         platform::ProfileFile(path).writeStrings(general, changes);
 }
 
-// RewriteTextFile hands over raw lines; a line that is valid UTF-8 is taken
-// as UTF-8, any other as Windows-1252, and written back the same way.
-QByteArray flavorBytes(const QByteArray &line, const FlavorValues &values)
-{
-    if (QByteArrayView(line).isValidUtf8())
-        return flavorLine(QString::fromUtf8(line), values).toUtf8();
-    return platform::codepage1252::encode(flavorLine(platform::codepage1252::decode(line), values));
-}
-
 void rewritePage(const QString &workingFolder, const FlavorValues &values)
 {
     const QString path = findKnownFile(workingFolder, flavorHtm);
@@ -128,16 +118,30 @@ void rewritePage(const QString &workingFolder, const FlavorValues &values)
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     RewriteTextFile(workingFolder, name.left(dot), name.mid(dot + 1),
-                    [&values](const QByteArray &line) { return flavorBytes(line, values); });
+                    [&values](const QString &line) { return flavorLine(line, values); });
 }
 
 // Packs every file of the working folder into the new cabinet there and
 // reads it back.  Empty on success, else why not; no cabinet is left then.
-QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QString &cabinetPath)
+// A selected package that itself lies in the working folder (Select leaves it
+// there) is not part of the package's contents and is left out.
+QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QString &cabinetPath,
+                     const QString &selectedPackagePath)
 {
     TCABFileContents &contents = *cabinet.CABFileContents();
     contents.Clear();
     contents.AddFiles(AddBackslash(workingFolder) + everyName);
+    const QString selected = QFileInfo(selectedPackagePath).canonicalFilePath();
+    if (!selected.isEmpty()) {
+        QStringList kept;
+        for (int i = 0; i < contents.Count(); ++i) {
+            if (QFileInfo(contents.Items(i)->Name).canonicalFilePath() != selected)
+                kept.append(contents.Items(i)->Name);
+        }
+        contents.Clear();
+        for (const QString &name : kept)
+            contents.Add()->Name = name;
+    }
     const int packed = contents.Count();
     cabinet.setTargetPath(workingFolder);
     cabinet.setCABFile(cabinetPath);
@@ -287,7 +291,8 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     }
 
     const QString cabinetPath = AddBackslash(request.workingFolder) + names.cabinetName;
-    if (const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath); !failure.isEmpty())
+    const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath, request.selectedPackagePath);
+    if (!failure.isEmpty())
         return failed(result, ConvertOutcome::Failed, buildFailedMessage.arg(failure, request.selectedPackageName));
     // Never over an existing file: a name taken since it was chosen fails
     // the move, and the selected package stays.

@@ -5,33 +5,10 @@
 
 namespace fdi {
 
-namespace {
-
-voidpf zlibAlloc(voidpf opaque, uInt items, uInt size)
-{
-    const auto *ctx = static_cast<const Context *>(opaque);
-    if (size != 0 && items > std::numeric_limits<size_t>::max() / size)
-        return Z_NULL;
-    return ctx->allocate(static_cast<size_t>(items) * size);
-}
-
-void zlibFree(voidpf opaque, voidpf address)
-{
-    static_cast<const Context *>(opaque)->release(address);
-}
-
-} // namespace
-
 FolderDecoder::FolderDecoder(const Context &ctx, Input &in, uint8_t dataReserve, bool lastFolderContinues)
     : m_ctx(ctx), m_in(in), m_dataReserve(dataReserve), m_lastFolderContinues(lastFolderContinues),
       m_staging(ctx, kStaging), m_compressed(ctx, kMaxBlockInput)
 {
-}
-
-FolderDecoder::~FolderDecoder()
-{
-    if (m_zlibReady)
-        inflateEnd(&m_zlib);
 }
 
 bool FolderDecoder::handles(uint16_t compression)
@@ -44,17 +21,8 @@ Status FolderDecoder::start(const Folder &folder, bool isLastFolder)
 {
     if (!handles(folder.compression))
         return Status::BadCompressionType;
-    if ((folder.compression & tcompMASK_TYPE) == tcompTYPE_MSZIP && !m_zlibReady) {
-        m_zlib.zalloc = zlibAlloc;
-        m_zlib.zfree = zlibFree;
-        m_zlib.opaque = const_cast<Context *>(&m_ctx);
-        const int rc = inflateInit2(&m_zlib, -MAX_WBITS);
-        if (rc == Z_MEM_ERROR)
-            return Status::AllocFail;
-        if (rc != Z_OK)
-            return Status::DecompressFail;
-        m_zlibReady = true;
-    }
+    if ((folder.compression & tcompMASK_TYPE) == tcompTYPE_MSZIP && !m_inflater)
+        m_inflater.emplace(m_ctx);
     if (!m_in.seek(folder.dataOffset))
         return Status::Truncated;
     m_folder = &folder;
@@ -124,36 +92,9 @@ Status FolderDecoder::decodeBlock(uint8_t *out, uint32_t &outSize)
     }
     if (isStored)
         return Status::Ok;
-    return inflateBlock(in, inSize, out, outSize);
-}
-
-Status FolderDecoder::inflateBlock(const uint8_t *in, uint32_t inSize, uint8_t *out, uint32_t outSize)
-{
-    if (inSize < 2 || in[0] != 'C' || in[1] != 'K')
-        return Status::DecompressFail;
-    // Each MSZIP block is a deflate stream of its own that may refer back
-    // into the previous 32 KB of the folder's output, which sits just before
-    // out in the staging buffer.
-    if (inflateReset(&m_zlib) != Z_OK)
-        return Status::DecompressFail;
-    const size_t history = static_cast<size_t>(out - m_staging.data());
-    const size_t dictionary = history < kHistory ? history : kHistory;
-    if (dictionary > 0 && inflateSetDictionary(&m_zlib, out - dictionary, static_cast<uInt>(dictionary)) != Z_OK)
-        return Status::DecompressFail;
-    m_zlib.next_in = const_cast<Bytef *>(in + 2);
-    m_zlib.avail_in = inSize - 2;
-    m_zlib.next_out = out;
-    m_zlib.avail_out = outSize;
-    const int rc = inflate(&m_zlib, Z_FINISH);
-    if (rc == Z_MEM_ERROR)
-        return Status::AllocFail;
-    if (m_zlib.avail_out != 0)
-        return Status::DecompressFail;
-    // Some writers end a block with a sync flush rather than a final block;
-    // then all input must have been used to fill exactly the stated output.
-    if (rc != Z_STREAM_END && !((rc == Z_OK || rc == Z_BUF_ERROR) && m_zlib.avail_in == 0))
-        return Status::DecompressFail;
-    return Status::Ok;
+    // Each MSZIP block may refer back into the previous 32 KB of the folder's
+    // output, which sits just before out in the staging buffer.
+    return m_inflater->inflate(in, inSize, out, outSize, m_staging.data(), static_cast<size_t>(out - m_staging.data()));
 }
 
 } // namespace fdi

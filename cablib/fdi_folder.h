@@ -6,8 +6,9 @@
 #define QUILLBOX_FDI_FOLDER_H
 
 #include "fdi_cabinet.h"
+#include "fdi_inflate.h"
 
-#include <zlib.h>
+#include <optional>
 
 namespace fdi {
 
@@ -16,7 +17,6 @@ public:
     // lastFolderContinues: the cabinet's last folder goes on in the next
     // cabinet, so its last block may be the first part of a split block.
     FolderDecoder(const Context &ctx, Input &in, uint8_t dataReserve, bool lastFolderContinues);
-    ~FolderDecoder();
     FolderDecoder(const FolderDecoder &) = delete;
     FolderDecoder &operator=(const FolderDecoder &) = delete;
 
@@ -37,7 +37,6 @@ public:
 
 private:
     Status decodeBlock(uint8_t *out, uint32_t &outSize);
-    Status inflateBlock(const uint8_t *in, uint32_t inSize, uint8_t *out, uint32_t outSize);
 
     // 32 KB of history for MSZIP's back references, then room for several
     // blocks so that each write to the caller covers up to 256 KB.
@@ -50,8 +49,7 @@ private:
     bool m_lastFolderContinues;
     Buffer m_staging;
     Buffer m_compressed;
-    z_stream m_zlib{};
-    bool m_zlibReady = false;
+    std::optional<MsZipInflater> m_inflater;
     const Folder *m_folder = nullptr;
     bool m_isLastFolder = false;
     uint32_t m_blocksLeft = 0;

@@ -6,7 +6,8 @@
 namespace fdi {
 
 FolderDecoder::FolderDecoder(const Context &ctx, Input &in, uint8_t dataReserve, bool lastFolderContinues)
-    : m_ctx(ctx), m_in(in), m_dataReserve(dataReserve), m_lastFolderContinues(lastFolderContinues)
+    : m_ctx(ctx), m_in(in), m_dataReserve(dataReserve), m_lastFolderContinues(lastFolderContinues),
+      m_blockInput(ctx, kMaxBlockInput)
 {
     m_pieces[0].emplace(ctx);
 }
@@ -59,8 +60,7 @@ Status FolderDecoder::produce(const uint8_t *&data, size_t &size)
         m_current ^= 1;
     } else {
         Piece &piece = *m_pieces[m_current];
-        readPiece(piece, m_started ? &piece : nullptr);
-        inflatePiece(piece);
+        readPiece(piece, m_started ? &piece : nullptr, false);
     }
     Piece &piece = *m_pieces[m_current];
     const Status status = finishPiece(piece);
@@ -75,8 +75,11 @@ Status FolderDecoder::produce(const uint8_t *&data, size_t &size)
 }
 
 // The piece starts with the last 32 KB of the folder's output so far, from
-// the previous piece (which may be this very buffer).
-void FolderDecoder::readPiece(Piece &piece, const Piece *previous)
+// the previous piece (which may be this very buffer).  Read ahead, the
+// blocks are only read and checked, for the worker to inflate; otherwise
+// each block is decoded as soon as it is read, so that a folder that fits
+// one piece needs no more memory than one block's input.
+void FolderDecoder::readPiece(Piece &piece, const Piece *previous, bool ahead)
 {
     size_t keep = 0;
     if (previous) {
@@ -90,7 +93,7 @@ void FolderDecoder::readPiece(Piece &piece, const Piece *previous)
     piece.readStatus = Status::Ok;
     while (m_blocksLeft > 0 && piece.fill + kMaxBlockOutput <= kStaging && piece.blockCount < kPieceBlocks &&
            piece.inputFill + kMaxBlockInput <= kPieceInput) {
-        const Status status = readBlock(piece);
+        const Status status = readBlock(piece, ahead);
         if (status != Status::Ok) {
             piece.readStatus = status;
             return;
@@ -99,7 +102,7 @@ void FolderDecoder::readPiece(Piece &piece, const Piece *previous)
     }
 }
 
-Status FolderDecoder::readBlock(Piece &piece)
+Status FolderDecoder::readBlock(Piece &piece, bool ahead)
 {
     uint8_t header[cfdata_SIZEOF + 255];
     const size_t headerSize = cfdata_SIZEOF + m_dataReserve;
@@ -121,7 +124,9 @@ Status FolderDecoder::readBlock(Piece &piece)
     const bool isStored = !isMsZip();
     if (isStored && inSize != outSize)
         return Status::Corrupt;
-    uint8_t *in = isStored ? piece.output.data() + piece.fill : piece.input.data() + piece.inputFill;
+    uint8_t *in = isStored ? piece.output.data() + piece.fill
+                  : ahead  ? piece.input->data() + piece.inputFill
+                           : m_blockInput.data();
     if (!m_in.read(in, inSize))
         return Status::Truncated;
 
@@ -134,11 +139,21 @@ Status FolderDecoder::readBlock(Piece &piece)
         if (checksum(sizes, 4, dataSum) != stored && checksum(sizes, 4 + m_dataReserve, dataSum) != stored)
             return Status::Checksum;
     }
+    if (!isStored && !ahead) {
+        // Each MSZIP block may refer back into the previous 32 KB of the
+        // folder's output, which sits just before it in the piece.
+        uint8_t *output = piece.output.data();
+        const Status status = m_inflater->inflate(in, inSize, output + piece.fill, outSize, output, piece.fill);
+        if (status != Status::Ok)
+            return status;
+    }
     piece.blocks[piece.blockCount++] = {static_cast<uint32_t>(piece.inputFill), inSize,
                                         static_cast<uint32_t>(piece.fill), outSize};
     piece.fill += outSize;
-    if (!isStored)
+    if (!isStored && ahead)
         piece.inputFill += inSize;
+    if (!ahead)
+        piece.inflated = piece.blockCount;
     return Status::Ok;
 }
 
@@ -151,11 +166,9 @@ void FolderDecoder::inflatePiece(Piece &piece)
         return;
     }
     uint8_t *output = piece.output.data();
-    const uint8_t *input = piece.input.data();
+    const uint8_t *input = piece.input->data();
     while (piece.inflated < piece.blockCount) {
         const BlockSpan &b = piece.blocks[piece.inflated];
-        // Each MSZIP block may refer back into the previous 32 KB of the
-        // folder's output, which sits just before it in the piece.
         if (!m_inflater->inflateFast(input + b.input, b.inSize, output + b.output, b.outSize, output, b.output))
             return;
         ++piece.inflated;
@@ -166,8 +179,10 @@ void FolderDecoder::inflatePiece(Piece &piece)
 // path left, then reports why reading stopped early, in block order.
 Status FolderDecoder::finishPiece(Piece &piece)
 {
+    if (piece.inflated == piece.blockCount)
+        return piece.readStatus;
     uint8_t *output = piece.output.data();
-    const uint8_t *input = piece.input.data();
+    const uint8_t *input = piece.input->data();
     for (; piece.inflated < piece.blockCount; ++piece.inflated) {
         const BlockSpan &b = piece.blocks[piece.inflated];
         const Status status =
@@ -185,18 +200,20 @@ bool FolderDecoder::readAhead(const Piece &current)
 {
     if (m_blocksLeft == 0 || !isMsZip() || !ensureWorker())
         return false;
-    if (!m_pieces[1]) {
-        try {
+    Piece *next = nullptr;
+    try {
+        if (!m_pieces[1])
             m_pieces[1].emplace(m_ctx);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
+        next = &*m_pieces[m_current ^ 1];
+        if (!next->input)
+            next->input.emplace(m_ctx, kPieceInput);
+    } catch (const std::bad_alloc &) {
+        return false;
     }
-    Piece &next = *m_pieces[m_current ^ 1];
-    readPiece(next, &current);
+    readPiece(*next, &current, true);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_job = &next;
+        m_job = next;
     }
     m_wake.notify_one();
     return true;

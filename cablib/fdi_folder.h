@@ -63,9 +63,9 @@ private:
     };
 
     struct Piece {
-        explicit Piece(const Context &ctx) : output(ctx, kStaging), input(ctx, kPieceInput) {}
-        Buffer output;       // history of the folder, then this piece's blocks
-        Buffer input;        // the MSZIP blocks' compressed data
+        explicit Piece(const Context &ctx) : output(ctx, kStaging) {}
+        Buffer output;                // history of the folder, then this piece's blocks
+        std::optional<Buffer> input;  // the MSZIP blocks' compressed data, when read ahead
         size_t history = 0;    // bytes of output before the first block
         size_t fill = 0;       // end of the decoded output
         size_t inputFill = 0;  // end of the compressed data
@@ -75,8 +75,8 @@ private:
         Status readStatus = Status::Ok;  // what stopped reading early
     };
 
-    void readPiece(Piece &piece, const Piece *previous);
-    Status readBlock(Piece &piece);
+    void readPiece(Piece &piece, const Piece *previous, bool ahead);
+    Status readBlock(Piece &piece, bool ahead);
     void inflatePiece(Piece &piece);
     Status finishPiece(Piece &piece);
     bool isMsZip() const;
@@ -91,6 +91,7 @@ private:
     uint8_t m_dataReserve;
     bool m_lastFolderContinues;
     std::optional<Piece> m_pieces[2];
+    Buffer m_blockInput; // one block's compressed data, decoded in line
     int m_current = 0;
     std::optional<MsZipInflater> m_inflater;
     const Folder *m_folder = nullptr;

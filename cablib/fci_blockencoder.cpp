@@ -19,14 +19,16 @@ namespace {
 // order-0 entropy that the noise check computes anyway:
 // - text and markup (entropy well under 6 bits) gain from lazy matching and
 //   long chains: level 6 with the previous block as dictionary, about 3 %
-//   smaller than blocks without history.  Searching the chain to its full
-//   depth only while the match so far is shorter than 4 bytes (zlib's 8)
-//   costs 0.2 % in size and saves a seventh of the time;
+//   smaller than blocks without history.  Searching the whole chain only
+//   while the previous match is shorter than 4 bytes (zlib's 8; a quarter
+//   of it beyond) costs 0.2 % in size and saves a seventh of the time;
 // - sampled sound and other binary data (6 bits and up) come out as small
 //   or smaller at level 4 (short chains), in two thirds of level 6's time;
 // - noise (7.98 bits and up) gains nothing and costs the most time, since
 //   every position is hashed and searched in vain: it is stored, as a
 //   deflate stored block.
+// On the benchmark set this takes about a fifth less CPU than level 6 for
+// every block, for 0.05 % more bytes.
 struct DeflateSearch {
     int level;
     int goodLength;

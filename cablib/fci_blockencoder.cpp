@@ -10,28 +10,51 @@ namespace fci {
 
 namespace {
 
-// Level 6 with the previous block as dictionary is what reaches our size goal
-// (about 3 % below blocks compressed without history); level 5 gives up
-// most of that gain for little speed.
-constexpr int deflateLevel = 6;
+// Where the CPU time goes: with the previous block as dictionary, zlib's
+// match search is nearly all of it (a profile of the mixed benchmark set
+// puts 80 % of the time in deflate, the rest in reading, checksums and
+// writing).  ISA-L's deflate is several times faster but makes text 10-15 %
+// and sampled sound 12 % larger, far more than the size goal allows, so
+// zlib stays and each block gets the search its bytes pay back, from the
+// order-0 entropy that the noise check computes anyway:
+// - text and markup (entropy well under 6 bits) gain from lazy matching and
+//   long chains: level 6 with the previous block as dictionary, about 3 %
+//   smaller than blocks without history.  Searching the whole chain only
+//   while the previous match is shorter than 4 bytes (zlib's 8; a quarter
+//   of it beyond) costs 0.2 % in size and saves a seventh of the time;
+// - sampled sound and other binary data (6 bits and up) come out as small
+//   or smaller at level 4 (short chains), in two thirds of level 6's time;
+// - noise (7.98 bits and up) gains nothing and costs the most time, since
+//   every position is hashed and searched in vain: it is stored, as a
+//   deflate stored block.
+// On the benchmark set this takes about a fifth less CPU than level 6 for
+// every block, for 0.05 % more bytes.
+struct DeflateSearch {
+    int level;
+    int goodLength;
+    int maxLazy;
+    int niceLength;
+    int maxChain;
+};
+constexpr DeflateSearch textSearch{6, 4, 16, 128, 128};
+constexpr DeflateSearch binarySearch{4, 4, 4, 16, 16};
+constexpr double binaryEntropyBits = 6.0;
+constexpr double noiseEntropyBits = 7.98;
+constexpr size_t smallestEntropySample = 4096;
 constexpr int deflateMemLevel = 8;
 constexpr int rawDeflateWindowBits = -15;
 
 constexpr uint8_t msZipSignature[2] = {'C', 'K'};
 constexpr size_t storedBlockHeader = 5; // final-block bits, LEN, NLEN
 
-// Bytes that look like noise (order-0 entropy this close to 8 bits) gain
-// nothing from deflate but cost it the most time, since every position is
-// hashed and searched in vain; they are stored as a deflate stored block.
-constexpr double noiseEntropyBits = 7.98;
-constexpr size_t smallestEntropySample = 4096;
-
 constexpr unsigned maxThreads = 4;
 
-bool looksLikeNoise(const Bytes &data)
+// Bits per byte of the block's byte histogram; 0 for blocks too small to
+// judge, which are then treated as text.
+double orderZeroEntropy(const Bytes &data)
 {
     if (data.size() < smallestEntropySample)
-        return false;
+        return 0.0;
     uint32_t counts[256] = {};
     for (uint8_t b : data)
         ++counts[b];
@@ -43,7 +66,46 @@ bool looksLikeNoise(const Bytes &data)
         const double p = c / n;
         bits -= p * std::log2(p);
     }
-    return bits >= noiseEntropyBits;
+    return bits;
+}
+
+// Setting up a deflate state means a quarter of a megabyte allocated and
+// cleared, and freeing it hands the pages back to the system; with folders
+// of under a megabyte that churn cost as much as a tenth of the build.  The
+// workers of one folder's pipeline therefore leave their encoders here for
+// the next folder's workers; the library keeps at most a few.
+class EncoderShelf {
+public:
+    std::unique_ptr<BlockEncoder> take(BlockCodec codec, unsigned dataReserve)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_idle.empty()) {
+                std::unique_ptr<BlockEncoder> encoder = std::move(m_idle.back());
+                m_idle.pop_back();
+                encoder->configure(codec, dataReserve);
+                return encoder;
+            }
+        }
+        return std::make_unique<BlockEncoder>(codec, dataReserve);
+    }
+
+    void put(std::unique_ptr<BlockEncoder> encoder)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_idle.size() < maxThreads)
+            m_idle.push_back(std::move(encoder));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<BlockEncoder>> m_idle;
+};
+
+EncoderShelf &encoderShelf()
+{
+    static EncoderShelf shelf;
+    return shelf;
 }
 
 unsigned workerThreadCount(BlockCodec codec)
@@ -58,6 +120,12 @@ unsigned workerThreadCount(BlockCodec codec)
 
 BlockEncoder::BlockEncoder(BlockCodec codec, unsigned dataReserve) : m_codec(codec), m_reserve(dataReserve)
 {
+}
+
+void BlockEncoder::configure(BlockCodec codec, unsigned dataReserve)
+{
+    m_codec = codec;
+    m_reserve = dataReserve;
 }
 
 BlockEncoder::~BlockEncoder()
@@ -95,7 +163,8 @@ void BlockEncoder::encodeStored(BlockJob &job, const uint8_t *prefix, size_t pre
 bool BlockEncoder::encodeMsZip(BlockJob &job)
 {
     const Bytes &in = *job.input;
-    if (looksLikeNoise(in)) {
+    const double entropy = orderZeroEntropy(in);
+    if (entropy >= noiseEntropyBits) {
         const uint16_t len = uint16_t(in.size());
         const uint8_t prefix[] = {msZipSignature[0], msZipSignature[1], 0x01, // final, stored
                                   uint8_t(len), uint8_t(len >> 8), uint8_t(~len), uint8_t(uint16_t(~len) >> 8)};
@@ -104,8 +173,12 @@ bool BlockEncoder::encodeMsZip(BlockJob &job)
         return true;
     }
 
+    // One stream serves both searches: after a reset nothing is pending, so
+    // changing the level costs nothing, and the tuning is set again because
+    // a reset restores the level's defaults.
+    const DeflateSearch &search = entropy >= binaryEntropyBits ? binarySearch : textSearch;
     int rc = m_streamReady ? deflateReset(&m_stream)
-                           : deflateInit2(&m_stream, deflateLevel, Z_DEFLATED, rawDeflateWindowBits,
+                           : deflateInit2(&m_stream, search.level, Z_DEFLATED, rawDeflateWindowBits,
                                           deflateMemLevel, Z_DEFAULT_STRATEGY);
     if (rc == Z_MEM_ERROR) {
         job.error = BlockError::NoMemory;
@@ -114,6 +187,9 @@ bool BlockEncoder::encodeMsZip(BlockJob &job)
     if (rc != Z_OK)
         return false;
     m_streamReady = true;
+    if (deflateParams(&m_stream, search.level, Z_DEFAULT_STRATEGY) != Z_OK ||
+        deflateTune(&m_stream, search.goodLength, search.maxLazy, search.niceLength, search.maxChain) != Z_OK)
+        return false;
     if (job.history && !job.history->empty()) {
         if (deflateSetDictionary(&m_stream, job.history->data(), uInt(job.history->size())) != Z_OK)
             return false;
@@ -210,7 +286,19 @@ void BlockPipeline::startWorkers()
 
 void BlockPipeline::workerLoop()
 {
-    BlockEncoder encoder(m_codec, m_reserve);
+    std::unique_ptr<BlockEncoder> encoder;
+    try {
+        encoder = encoderShelf().take(m_codec, m_reserve);
+    } catch (const std::bad_alloc &) {
+    }
+    struct ShelveOnExit {
+        std::unique_ptr<BlockEncoder> &encoder;
+        ~ShelveOnExit()
+        {
+            if (encoder)
+                encoderShelf().put(std::move(encoder));
+        }
+    } shelve{encoder};
     for (;;) {
         std::shared_ptr<BlockJob> job;
         {
@@ -221,7 +309,10 @@ void BlockPipeline::workerLoop()
             job = m_queue.front();
             m_queue.pop_front();
         }
-        encoder.encode(*job);
+        if (encoder)
+            encoder->encode(*job);
+        else
+            job->error = BlockError::NoMemory;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             job->done = true;

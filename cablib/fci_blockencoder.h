@@ -51,6 +51,8 @@ public:
     BlockEncoder &operator=(const BlockEncoder &) = delete;
 
     void encode(BlockJob &job);
+    // Serves another folder, keeping the deflate state.
+    void configure(BlockCodec codec, unsigned dataReserve);
 
 private:
     bool encodeMsZip(BlockJob &job);

@@ -2,8 +2,9 @@
  * fdi.cpp - FDICreate, FDIIsCabinet, FDICopy and FDIDestroy: the reading
  * half of the cabinet library.
  *
- * Stored and MSZIP folders are parsed and inflated here (zlib, with the
- * previous 32 KB of output as each block's dictionary); LZX and Quantum
+ * Stored and MSZIP folders are parsed and inflated here (ISA-L, with zlib
+ * for odd blocks, and the previous 32 KB of output as each block's
+ * dictionary; see fdi_folder.h and fdi_inflate.h); LZX and Quantum
  * folders go through libmspack.  Where this departs from the published
  * library it is to stay safe with damaged cabinets:
  * - the whole directory is read and checked before the first notification,

@@ -1,37 +1,28 @@
 #include "fdi_folder.h"
 
-#include <bit>
 #include <cstring>
+#include <system_error>
 
 namespace fdi {
 
-namespace {
-
-voidpf zlibAlloc(voidpf opaque, uInt items, uInt size)
-{
-    const auto *ctx = static_cast<const Context *>(opaque);
-    if (size != 0 && items > std::numeric_limits<size_t>::max() / size)
-        return Z_NULL;
-    return ctx->allocate(static_cast<size_t>(items) * size);
-}
-
-void zlibFree(voidpf opaque, voidpf address)
-{
-    static_cast<const Context *>(opaque)->release(address);
-}
-
-} // namespace
-
 FolderDecoder::FolderDecoder(const Context &ctx, Input &in, uint8_t dataReserve, bool lastFolderContinues)
     : m_ctx(ctx), m_in(in), m_dataReserve(dataReserve), m_lastFolderContinues(lastFolderContinues),
-      m_staging(ctx, kStaging), m_compressed(ctx, kMaxBlockInput)
+      m_blockInput(ctx, kMaxBlockInput)
 {
+    m_pieces[0].emplace(ctx);
 }
 
 FolderDecoder::~FolderDecoder()
 {
-    if (m_zlibReady)
-        inflateEnd(&m_zlib);
+    waitAhead();
+    if (m_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_one();
+        m_worker.join();
+    }
 }
 
 bool FolderDecoder::handles(uint16_t compression)
@@ -40,55 +31,78 @@ bool FolderDecoder::handles(uint16_t compression)
     return type == tcompTYPE_NONE || type == tcompTYPE_MSZIP;
 }
 
+bool FolderDecoder::isMsZip() const
+{
+    return (m_folder->compression & tcompMASK_TYPE) == tcompTYPE_MSZIP;
+}
+
 Status FolderDecoder::start(const Folder &folder, bool isLastFolder)
 {
     if (!handles(folder.compression))
         return Status::BadCompressionType;
-    if ((folder.compression & tcompMASK_TYPE) == tcompTYPE_MSZIP && !m_zlibReady) {
-        m_zlib.zalloc = zlibAlloc;
-        m_zlib.zfree = zlibFree;
-        m_zlib.opaque = const_cast<Context *>(&m_ctx);
-        const int rc = inflateInit2(&m_zlib, -MAX_WBITS);
-        if (rc == Z_MEM_ERROR)
-            return Status::AllocFail;
-        if (rc != Z_OK)
-            return Status::DecompressFail;
-        m_zlibReady = true;
-    }
+    waitAhead();
+    if ((folder.compression & tcompMASK_TYPE) == tcompTYPE_MSZIP && !m_inflater)
+        m_inflater.emplace(m_ctx);
     if (!m_in.seek(folder.dataOffset))
         return Status::Truncated;
     m_folder = &folder;
     m_isLastFolder = isLastFolder;
     m_blocksLeft = folder.blockCount;
-    m_fill = 0;
+    m_started = false;
     m_position = 0;
     return Status::Ok;
 }
 
 Status FolderDecoder::produce(const uint8_t *&data, size_t &size)
 {
-    uint8_t *buf = m_staging.data();
-    if (m_fill + kMaxBlockOutput > kStaging) {
-        const size_t keep = m_fill < kHistory ? m_fill : kHistory;
-        std::memmove(buf, buf + m_fill - keep, keep);
-        m_fill = keep;
+    if (m_ahead) {
+        waitAhead();
+        m_current ^= 1;
+    } else {
+        Piece &piece = *m_pieces[m_current];
+        readPiece(piece, m_started ? &piece : nullptr, false);
     }
-    const size_t first = m_fill;
-    while (m_blocksLeft > 0 && m_fill + kMaxBlockOutput <= kStaging) {
-        uint32_t produced = 0;
-        const Status status = decodeBlock(buf + m_fill, produced);
-        if (status != Status::Ok)
-            return status;
-        m_fill += produced;
-        --m_blocksLeft;
-    }
-    data = buf + first;
-    size = m_fill - first;
+    Piece &piece = *m_pieces[m_current];
+    const Status status = finishPiece(piece);
+    if (status != Status::Ok)
+        return status;
+    m_started = true;
+    data = piece.output.data() + piece.history;
+    size = piece.fill - piece.history;
     m_position += static_cast<uint32_t>(size);
+    m_ahead = readAhead(piece);
     return Status::Ok;
 }
 
-Status FolderDecoder::decodeBlock(uint8_t *out, uint32_t &outSize)
+// The piece starts with the last 32 KB of the folder's output so far, from
+// the previous piece (which may be this very buffer).  Read ahead, the
+// blocks are only read and checked, for the worker to inflate; otherwise
+// each block is decoded as soon as it is read, so that a folder that fits
+// one piece needs no more memory than one block's input.
+void FolderDecoder::readPiece(Piece &piece, const Piece *previous, bool ahead)
+{
+    size_t keep = 0;
+    if (previous) {
+        keep = previous->fill < kHistory ? previous->fill : kHistory;
+        std::memmove(piece.output.data(), previous->output.data() + previous->fill - keep, keep);
+    }
+    piece.history = piece.fill = keep;
+    piece.inputFill = 0;
+    piece.blockCount = 0;
+    piece.inflated = 0;
+    piece.readStatus = Status::Ok;
+    while (m_blocksLeft > 0 && piece.fill + kMaxBlockOutput <= kStaging && piece.blockCount < kPieceBlocks &&
+           piece.inputFill + kMaxBlockInput <= kPieceInput) {
+        const Status status = readBlock(piece, ahead);
+        if (status != Status::Ok) {
+            piece.readStatus = status;
+            return;
+        }
+        --m_blocksLeft;
+    }
+}
+
+Status FolderDecoder::readBlock(Piece &piece, bool ahead)
 {
     uint8_t header[cfdata_SIZEOF + 255];
     const size_t headerSize = cfdata_SIZEOF + m_dataReserve;
@@ -96,7 +110,7 @@ Status FolderDecoder::decodeBlock(uint8_t *out, uint32_t &outSize)
         return Status::Truncated;
     const uint32_t stored = readU32(header + cfdata_CheckSum);
     const uint32_t inSize = readU16(header + cfdata_CompressedSize);
-    outSize = readU16(header + cfdata_UncompressedSize);
+    const uint32_t outSize = readU16(header + cfdata_UncompressedSize);
     if (outSize == 0) {
         // An empty output marks the first part of a block that goes on in
         // the next cabinet; anywhere else it is damage.
@@ -106,10 +120,13 @@ Status FolderDecoder::decodeBlock(uint8_t *out, uint32_t &outSize)
     if (outSize > kMaxBlockOutput || inSize > kMaxBlockInput)
         return Status::Corrupt;
 
-    const bool isStored = (m_folder->compression & tcompMASK_TYPE) == tcompTYPE_NONE;
+    // Stored data goes straight to its place in the output.
+    const bool isStored = !isMsZip();
     if (isStored && inSize != outSize)
         return Status::Corrupt;
-    uint8_t *in = isStored ? out : m_compressed.data();
+    uint8_t *in = isStored ? piece.output.data() + piece.fill
+                  : ahead  ? piece.input->data() + piece.inputFill
+                           : m_blockInput.data();
     if (!m_in.read(in, inSize))
         return Status::Truncated;
 
@@ -122,38 +139,128 @@ Status FolderDecoder::decodeBlock(uint8_t *out, uint32_t &outSize)
         if (checksum(sizes, 4, dataSum) != stored && checksum(sizes, 4 + m_dataReserve, dataSum) != stored)
             return Status::Checksum;
     }
-    if (isStored)
-        return Status::Ok;
-    return inflateBlock(in, inSize, out, outSize);
+    if (!isStored && !ahead) {
+        // Each MSZIP block may refer back into the previous 32 KB of the
+        // folder's output, which sits just before it in the piece.
+        uint8_t *output = piece.output.data();
+        const Status status = m_inflater->inflate(in, inSize, output + piece.fill, outSize, output, piece.fill);
+        if (status != Status::Ok)
+            return status;
+    }
+    piece.blocks[piece.blockCount++] = {static_cast<uint32_t>(piece.inputFill), inSize,
+                                        static_cast<uint32_t>(piece.fill), outSize};
+    piece.fill += outSize;
+    if (!isStored && ahead)
+        piece.inputFill += inSize;
+    if (!ahead)
+        piece.inflated = piece.blockCount;
+    return Status::Ok;
 }
 
-Status FolderDecoder::inflateBlock(const uint8_t *in, uint32_t inSize, uint8_t *out, uint32_t outSize)
+// Pure decoding, no callbacks: runs on the worker or on the caller's thread.
+// Stops at the first block the fast path does not finish cleanly.
+void FolderDecoder::inflatePiece(Piece &piece)
 {
-    if (inSize < 2 || in[0] != 'C' || in[1] != 'K')
-        return Status::DecompressFail;
-    // Each MSZIP block is a deflate stream of its own that may refer back
-    // into the previous 32 KB of the folder's output, which sits just before
-    // out in the staging buffer.
-    if (inflateReset(&m_zlib) != Z_OK)
-        return Status::DecompressFail;
-    const size_t history = static_cast<size_t>(out - m_staging.data());
-    const size_t dictionary = history < kHistory ? history : kHistory;
-    if (dictionary > 0 && inflateSetDictionary(&m_zlib, out - dictionary, static_cast<uInt>(dictionary)) != Z_OK)
-        return Status::DecompressFail;
-    m_zlib.next_in = const_cast<Bytef *>(in + 2);
-    m_zlib.avail_in = inSize - 2;
-    m_zlib.next_out = out;
-    m_zlib.avail_out = outSize;
-    const int rc = inflate(&m_zlib, Z_FINISH);
-    if (rc == Z_MEM_ERROR)
-        return Status::AllocFail;
-    if (m_zlib.avail_out != 0)
-        return Status::DecompressFail;
-    // Some writers end a block with a sync flush rather than a final block;
-    // then all input must have been used to fill exactly the stated output.
-    if (rc != Z_STREAM_END && !((rc == Z_OK || rc == Z_BUF_ERROR) && m_zlib.avail_in == 0))
-        return Status::DecompressFail;
-    return Status::Ok;
+    if (!isMsZip()) {
+        piece.inflated = piece.blockCount;
+        return;
+    }
+    uint8_t *output = piece.output.data();
+    const uint8_t *input = piece.input->data();
+    while (piece.inflated < piece.blockCount) {
+        const BlockSpan &b = piece.blocks[piece.inflated];
+        if (!m_inflater->inflateFast(input + b.input, b.inSize, output + b.output, b.outSize, output, b.output))
+            return;
+        ++piece.inflated;
+    }
+}
+
+// On the caller's thread: decodes, with zlib where needed, what the fast
+// path left, then reports why reading stopped early, in block order.
+Status FolderDecoder::finishPiece(Piece &piece)
+{
+    if (piece.inflated == piece.blockCount)
+        return piece.readStatus;
+    uint8_t *output = piece.output.data();
+    const uint8_t *input = piece.input->data();
+    for (; piece.inflated < piece.blockCount; ++piece.inflated) {
+        const BlockSpan &b = piece.blocks[piece.inflated];
+        const Status status =
+            m_inflater->inflate(input + b.input, b.inSize, output + b.output, b.outSize, output, b.output);
+        if (status != Status::Ok)
+            return status;
+    }
+    return piece.readStatus;
+}
+
+// Reads the next piece of a long MSZIP folder and has the worker inflate it
+// while the caller writes the current one.  A folder that fits one piece,
+// a machine with one core or a worker that cannot start decodes in line.
+bool FolderDecoder::readAhead(const Piece &current)
+{
+    if (m_blocksLeft == 0 || !isMsZip() || !ensureWorker())
+        return false;
+    Piece *next = nullptr;
+    try {
+        if (!m_pieces[1])
+            m_pieces[1].emplace(m_ctx);
+        next = &*m_pieces[m_current ^ 1];
+        if (!next->input)
+            next->input.emplace(m_ctx, kPieceInput);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    readPiece(*next, &current, true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_job = next;
+    }
+    m_wake.notify_one();
+    return true;
+}
+
+bool FolderDecoder::ensureWorker()
+{
+    if (m_worker.joinable())
+        return true;
+    if (m_workerFailed || std::thread::hardware_concurrency() < 2)
+        return false;
+    try {
+        m_worker = std::thread([this] { workerLoop(); });
+    } catch (const std::system_error &) {
+        m_workerFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void FolderDecoder::waitAhead()
+{
+    if (!m_ahead)
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_job == nullptr; });
+    m_ahead = false;
+}
+
+void FolderDecoder::workerLoop()
+{
+    for (;;) {
+        Piece *job = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_quit || m_job != nullptr; });
+            if (!m_job)
+                return;
+            job = m_job;
+        }
+        inflatePiece(*job);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = nullptr;
+        }
+        m_done.notify_one();
+    }
 }
 
 } // namespace fdi

@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-  libmspack-dev zlib1g-dev libx11-dev libgl-dev
+  libmspack-dev zlib1g-dev libisal-dev libx11-dev libgl-dev
   libsdl2-dev libsdl2-mixer-dev
   # Play: SDL2_mixer renders MIDI with FluidSynth and a General MIDI soundfont.
   libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont

@@ -6,8 +6,10 @@
 #
 # BUILD_DIR defaults to ./build; bench_create and cabinet.so come from its
 # bin/.  The corpus is made with make-corpus.py under $QUILLBOX_BENCH_DIR
-# (default: $TMPDIR or /tmp, in quillbox-bench/) when missing.  ROUNDS sets
-# the timed runs per command (default 5, ours and gcab alternating).  --big
+# (default: $TMPDIR or /tmp, in quillbox-bench/) when missing; CORPUS=DIR
+# names an existing one.  Each comparison runs three rounds of RUNS timed
+# runs per command (default 3, ours and gcab alternating, after one
+# warm-up each); the ratio is taken per round, then the median.  --big
 # also builds a ~1 GB cabinet (the mixed set sixteen times over, by symlinks)
 # and prints our peak resident memory.
 set -euo pipefail
@@ -31,16 +33,16 @@ if grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$BUILD/CMakeCache.txt" 2> /dev
   exit 1
 fi
 WORK=${QUILLBOX_BENCH_DIR:-${TMPDIR:-/tmp}/quillbox-bench}
-CORPUS=$WORK/corpus
+CORPUS=${CORPUS:-$WORK/corpus}
 MAKER=${QUILLBOX_SHARED_DIR:-$ROOT/../shared}/bench/make-corpus.py
 if [ ! -d "$CORPUS/mixed" ]; then
   mkdir -p "$WORK"
   python3 "$MAKER" "$CORPUS"
 fi
-exec python3 - "$BENCH" "$CORPUS" "$WORK/create" "${ROUNDS:-5}" "$BIG" <<'PY'
+exec python3 - "$BENCH" "$CORPUS" "$WORK/create" "${RUNS:-3}" "$BIG" <<'PY'
 import os, resource, shutil, statistics, subprocess, sys, time
 
-bench, corpus, scratch, rounds, big = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
+bench, corpus, scratch, runs, big = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] == "1"
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
 
@@ -63,27 +65,35 @@ def measured(work):
 def run(cmd, cwd=None):
     subprocess.run(cmd, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-def compare(title, ours, peer):
-    """Alternates ours and the peer; compares medians.  CPU time is printed
-    too: on a shared, busy machine it shows the work done when the wall
-    clock cannot."""
-    a, b = [], []
+def ratios(values):
+    return "%s (median %.2f)" % (" ".join("%.2f" % v for v in values), statistics.median(values))
+
+def compare(title, ours, peer, goals):
+    """Three rounds of alternating runs; per round the medians of ours and
+    the peer, and their ratio.  CPU time is printed too: on a shared, busy
+    machine it shows the work done when the wall clock cannot."""
+    print("== " + title)
     measured(ours); measured(peer)  # warm-up
-    for _ in range(rounds):
-        a.append(measured(ours)); b.append(measured(peer))
-    wa, wb = statistics.median(x[0] for x in a), statistics.median(x[0] for x in b)
-    ca, cb = statistics.median(x[1] for x in a), statistics.median(x[1] for x in b)
-    print("%-34s ours %.3f s   gcab %.3f s   time ratio %.2f   (CPU %.2f s / %.2f s, ratio %.2f)"
-          % (title, wa, wb, wa / wb, ca, cb, ca / cb))
+    wall, cpu = [], []
+    for r in range(3):
+        a, b = [], []
+        for _ in range(runs):
+            a.append(measured(ours)); b.append(measured(peer))
+        wa, wb = statistics.median(x[0] for x in a), statistics.median(x[0] for x in b)
+        ca, cb = statistics.median(x[1] for x in a), statistics.median(x[1] for x in b)
+        print("round %d (wall / cpu s): ours %.3f / %.3f   gcab %.3f / %.3f" % (r + 1, wa, ca, wb, cb))
+        wall.append(wa / wb); cpu.append(ca / cb)
+    print("ours / gcab -z: wall %s; cpu %s   %s" % (ratios(wall), ratios(cpu), goals))
 
 mixed = os.path.join(corpus, "mixed")
 mixed_files = ["mixed/" + f for f in files_under(mixed)]
 ours_cab, gcab_cab = os.path.join(scratch, "ours.cab"), os.path.join(scratch, "gcab.cab")
 compare("mixed set, one MSZIP cabinet",
         lambda: run([bench, ours_cab, mixed]),
-        lambda: run(["gcab", "-c", "-z", gcab_cab] + mixed_files, cwd=corpus))
+        lambda: run(["gcab", "-c", "-z", gcab_cab] + mixed_files, cwd=corpus),
+        "(goal: wall <= 0.5 idle, cpu <= 0.9)")
 so, sg = os.path.getsize(ours_cab), os.path.getsize(gcab_cab)
-print("%-34s ours %d   gcab %d   size ratio %.4f" % ("mixed set, cabinet bytes", so, sg, so / sg))
+print("%-34s ours %d   gcab %d   size ratio %.4f   (goal <= 0.97)" % ("mixed set, cabinet bytes", so, sg, so / sg))
 ok = subprocess.run(["cabextract", "-q", "-t", ours_cab], stdout=subprocess.DEVNULL).returncode == 0
 print("%-34s %s" % ("cabextract -t on ours", "passed" if ok else "FAILED"))
 
@@ -95,7 +105,8 @@ listing = {n: files_under(os.path.join(packages, n)) for n in names}
 def gcab_loop():
     for n in names:
         run(["gcab", "-c", "-z", os.path.join(gcab_dir, n + ".cab")] + listing[n], cwd=os.path.join(packages, n))
-compare("%d package cabinets" % len(names), lambda: run([bench, "--each", ours_dir, packages]), gcab_loop)
+compare("%d package cabinets, ours in one process, gcab once per cabinet" % len(names),
+        lambda: run([bench, "--each", ours_dir, packages]), gcab_loop, "")
 so = sum(os.path.getsize(os.path.join(ours_dir, n + ".cab")) for n in names)
 sg = sum(os.path.getsize(os.path.join(gcab_dir, n + ".cab")) for n in names)
 print("%-34s ours %d   gcab %d   size ratio %.4f" % ("package cabinets, bytes", so, sg, so / sg))

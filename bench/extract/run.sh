@@ -2,9 +2,11 @@
 # run.sh - times extraction through our cabinet library against the peers
 # on the same input in one run, and prints the ratios.
 #
-# Usage:  bash bench/extract/run.sh [--large] [BIN_DIR]
+# Usage:  bash bench/extract/run.sh [--busy] [--large] [BIN_DIR]
 #   BIN_DIR  the program folder holding bench_extract and cabinet.so
 #            (default: build/bin under the project root)
+#   --busy   also time the mixed cabinet again while a second process keeps
+#            one core busy (yes > /dev/null, started and stopped here)
 #   --large  also build an MSZIP cabinet of ~1 GB of files (615 MB) and report peak resident
 #            memory while extracting it (slow: gcab needs about a minute)
 # Environment:
@@ -21,9 +23,15 @@ set -euo pipefail
 export LC_ALL=C
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-LARGE=0
-if [ "${1:-}" = --large ]; then LARGE=1; shift; fi
-BIN=$(cd "${1:-$ROOT/build/bin}" && pwd)
+LARGE=0 BUSY=0 BIN_ARG=
+for a in "$@"; do
+  case $a in
+    --large) LARGE=1 ;;
+    --busy) BUSY=1 ;;
+    *) BIN_ARG=$a ;;
+  esac
+done
+BIN=$(cd "${BIN_ARG:-$ROOT/build/bin}" && pwd)
 WORK=${WORK:-/tmp/quillbox-bench-extract}
 RUNS=${RUNS:-7}; WARMUP=${WARMUP:-1}
 BENCH=$BIN/bench_extract
@@ -88,24 +96,38 @@ print("%.4f %.4f" % (statistics.median(wall), statistics.median(cpu)))
 PY
 }
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
+# The three per-round ratios, then their median.
+ratios() { python3 -c "import sys; r = sys.argv[1:]; print(' '.join(r), '(median %s)' % sorted(r, key=float)[len(r) // 2])" "$@"; }
 
 q() { printf '%q' "$1"; }
 PREP="rm -rf $(q "$S") && mkdir -p $(q "$S")"
 PREP_PKG="$PREP && cd $(q "$P") && for f in *.cab; do mkdir -p $(q "$S")/\${f%.cab}; done"
 # Interleave the tools within each round so that load on the machine hits
 # all of them alike; the ratio is taken per round, then the median.
-echo "== extract the mixed MSZIP cabinet ($(du -h "$M" | cut -f1)), $RUNS runs each, 3 rounds"
-declare -a r_cab r_bsd c_cab c_bsd
-for round in 1 2 3; do
-  read -r cw cc <<< "$(median "$PREP" "cabextract -q -d $(q "$S") $(q "$M")")"
-  read -r bw bc <<< "$(median "$PREP" "bsdtar -xf $(q "$M") -C $(q "$S")")"
-  read -r ow oc <<< "$(median "$PREP" "$(q "$BENCH") $(q "$M") $(q "$S")")"
-  echo "round $round (wall / cpu s): cabextract $cw / $cc  bsdtar $bw / $bc  ours $ow / $oc"
-  r_cab+=("$(ratio "$ow" "$cw")"); r_bsd+=("$(ratio "$ow" "$bw")")
-  c_cab+=("$(ratio "$oc" "$cc")"); c_bsd+=("$(ratio "$oc" "$bc")")
-done
-echo "ours / cabextract: wall ${r_cab[*]}; cpu ${c_cab[*]}   (goal <= 0.75)"
-echo "ours / bsdtar:     wall ${r_bsd[*]}; cpu ${c_bsd[*]}   (goal < 1)"
+mixed_group() {  # mixed_group TITLE
+  echo "== extract the mixed MSZIP cabinet ($(du -h "$M" | cut -f1))$1, $RUNS runs each, 3 rounds"
+  local -a r_cab r_bsd c_cab c_bsd
+  local round cw cc bw bc ow oc
+  for round in 1 2 3; do
+    read -r cw cc <<< "$(median "$PREP" "cabextract -q -d $(q "$S") $(q "$M")")"
+    read -r bw bc <<< "$(median "$PREP" "bsdtar -xf $(q "$M") -C $(q "$S")")"
+    read -r ow oc <<< "$(median "$PREP" "$(q "$BENCH") $(q "$M") $(q "$S")")"
+    echo "round $round (wall / cpu s): cabextract $cw / $cc  bsdtar $bw / $bc  ours $ow / $oc"
+    r_cab+=("$(ratio "$ow" "$cw")"); r_bsd+=("$(ratio "$ow" "$bw")")
+    c_cab+=("$(ratio "$oc" "$cc")"); c_bsd+=("$(ratio "$oc" "$bc")")
+  done
+  echo "ours / cabextract$1: wall $(ratios "${r_cab[@]}"); cpu $(ratios "${c_cab[@]}")   (goal <= 0.5)"
+  echo "ours / bsdtar$1:     wall $(ratios "${r_bsd[@]}"); cpu $(ratios "${c_bsd[@]}")"
+}
+mixed_group ""
+if [ $BUSY = 1 ]; then
+  yes > /dev/null &
+  YES_PID=$!
+  trap 'kill $YES_PID 2>/dev/null' EXIT
+  mixed_group ", yes > /dev/null beside it"
+  kill $YES_PID; wait $YES_PID 2>/dev/null || true
+  trap - EXIT
+fi
 
 echo "== extract 200 package cabinets: ours in one process vs cabextract once per cabinet"
 LOOP="cd $(q "$P") && for f in *.cab; do cabextract -q -d $(q "$S")/\${f%.cab} \$f; done"
@@ -116,7 +138,7 @@ for round in 1 2 3; do
   echo "round $round (wall / cpu s): cabextract loop $cw / $cc  ours $ow / $oc"
   r_pkg+=("$(ratio "$ow" "$cw")"); c_pkg+=("$(ratio "$oc" "$cc")")
 done
-echo "ours / cabextract loop: wall ${r_pkg[*]}; cpu ${c_pkg[*]}   (goal <= 0.5)"
+echo "ours / cabextract loop: wall $(ratios "${r_pkg[@]}"); cpu $(ratios "${c_pkg[@]}")   (goal <= 0.5)"
 
 if [ $LARGE = 1 ]; then
   BIG=$CABS/large-mszip.cab
@@ -129,7 +151,7 @@ if [ $LARGE = 1 ]; then
   fi
   echo "== peak resident memory extracting $(du -h "$BIG" | cut -f1) cabinet"
   rm -rf "$S"; mkdir -p "$S"
-  /usr/bin/time -f "ours: %M KB peak RSS, %e s" "$BENCH" "$BIG" "$S"
+  /usr/bin/time -f "ours: %M KB peak RSS, %e s   (goal < 65536 KB)" "$BENCH" "$BIG" "$S"
   rm -rf "$S"; mkdir -p "$S"
   /usr/bin/time -f "cabextract: %M KB peak RSS, %e s" cabextract -q -d "$S" "$BIG"
 fi

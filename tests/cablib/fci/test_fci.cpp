@@ -3,6 +3,7 @@
 // parameters they were given, report progress, and fail with the published
 // error numbers while leaving no temporary file or broken cabinet behind.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -179,6 +180,25 @@ Bytes repeatedBlock()
     return out;
 }
 
+// Two tones as 16-bit samples with a little noise: bytes of about 7.5 bits
+// of entropy, which take the shorter match search that sound gets, beside
+// text, which takes the longer one, with history across the change.
+Bytes toneBytes(size_t size, uint32_t seed)
+{
+    Bytes out;
+    uint32_t state = seed;
+    for (size_t t = 0; out.size() < size; ++t) {
+        state = state * 1103515245u + 12345u;
+        const double wave = 6000 * std::sin(2 * M_PI * 440 * double(t) / 22050) +
+                            2500 * std::sin(2 * M_PI * 660 * double(t) / 22050);
+        const auto sample = int16_t(int(wave) + int(state >> 16) % 5 - 2);
+        out.push_back(uint8_t(sample));
+        out.push_back(uint8_t(uint16_t(sample) >> 8));
+    }
+    out.resize(size);
+    return out;
+}
+
 const InteropRow interopRows[] = {
     {"OneFile", [] { return std::vector<Source>{{"Flavor.htm", textBytes(100000, 1)}}; }, [](Spec &) {}},
     {"ManyFiles", manyFiles, [](Spec &) {}},
@@ -188,6 +208,12 @@ const InteropRow interopRows[] = {
      [] { return std::vector<Source>{{"a.wav", textBytes(98304, 3)}, {"b.wav", textBytes(65536, 4)}}; },
      [](Spec &) {}},
     {"RepeatsAcrossBlocks", [] { return std::vector<Source>{{"r.txt", repeatedBlock()}}; }, [](Spec &) {}},
+    {"SoundBetweenText",
+     [] {
+         return std::vector<Source>{
+             {"a.htm", textBytes(40000, 5)}, {"b.wav", toneBytes(150001, 6)}, {"c.htm", textBytes(50000, 7)}};
+     },
+     [](Spec &) {}},
     {"FolderThresholdCrossed", manyFiles, [](Spec &s) { s.folderThreshold = 40000; }},
     {"ReserveAreas", manyFiles,
      [](Spec &s) {

@@ -33,6 +33,7 @@ struct Folder {
     uint16_t compression;
     uint32_t blockSize; // uncompressed bytes per CFDATA block
     bool history;       // MSZIP blocks may refer to the previous 32 KB
+    bool syncFlush = false; // MSZIP blocks end in a sync flush, not a final block
 };
 
 struct File {
@@ -122,7 +123,8 @@ inline void reseal(std::string &cab, size_t at, uint8_t dataReserve = 0)
     put32(cab, at, checksum(p + at + 4, 4, data));
 }
 
-inline std::string mszipBlock(const std::string &input, size_t start, size_t size, bool history)
+inline std::string mszipBlock(const std::string &input, size_t start, size_t size, bool history,
+                              bool syncFlush = false)
 {
     z_stream z{};
     if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -139,10 +141,10 @@ inline std::string mszipBlock(const std::string &input, size_t start, size_t siz
     z.avail_in = static_cast<uInt>(size);
     z.next_out = reinterpret_cast<Bytef *>(out.data() + 2);
     z.avail_out = static_cast<uInt>(out.size() - 2);
-    const int rc = deflate(&z, Z_FINISH);
+    const int rc = deflate(&z, syncFlush ? Z_SYNC_FLUSH : Z_FINISH);
     out.resize(2 + z.total_out);
     deflateEnd(&z);
-    if (rc != Z_STREAM_END)
+    if (rc != (syncFlush ? Z_OK : Z_STREAM_END))
         throw std::runtime_error("deflate");
     return out;
 }
@@ -175,7 +177,7 @@ inline std::string build(const Cabinet &cab, Layout *layoutOut = nullptr)
         const std::string &s = streams[i];
         for (size_t at = 0; at < s.size(); at += folder.blockSize) {
             const size_t n = s.size() - at < folder.blockSize ? s.size() - at : folder.blockSize;
-            std::string payload = folder.compression == kMszip ? mszipBlock(s, at, n, folder.history) : s.substr(at, n);
+            std::string payload = folder.compression == kMszip ? mszipBlock(s, at, n, folder.history, folder.syncFlush) : s.substr(at, n);
             std::string rec(8 + cab.dataReserve, '\0');
             put16(rec, 4, static_cast<uint16_t>(payload.size()));
             put16(rec, 6, static_cast<uint16_t>(n));

@@ -176,6 +176,57 @@ TEST(FdiCopy, FilesOutOfFolderOrderComeOutRight)
     expectCleanRun(run);
 }
 
+// Blocks that end in a sync flush rather than a final deflate block, as some
+// writers make them, still read; so does a folder long enough to be decoded
+// in many pieces, with files crossing every kind of block border.
+TEST(FdiMszip, UnusualButValidFoldersRead)
+{
+    auto flushed = craftedBase();
+    flushed.folders[0].syncFlush = true;
+    cabcraft::Cabinet large;
+    for (int i = 0; i < 24; ++i) {
+        const std::string data = i % 3 == 2 ? randomBytes(40000 + 977 * i, 300 + i) : textBytes(50000 + 1313 * i, 300 + i);
+        large.files.push_back({"part" + std::to_string(i) + ".bin", data});
+    }
+    for (const cabcraft::Cabinet &spec : {flushed, large}) {
+        TempDir dir;
+        writeFile(dir / "valid.cab", cabcraft::build(spec));
+        CopyRun run;
+        const auto got = extractAll(dir / "valid.cab", &run);
+        ASSERT_TRUE(run.ok) << run.erf.erfOper;
+        expectCleanRun(run);
+        ASSERT_EQ(got.size(), spec.files.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i].data == spec.files[i].data) << spec.files[i].name;
+    }
+}
+
+// Damage far into a long folder fails the copy at the file that needs the
+// damaged block; every file before it has been written whole and closed.
+TEST(FdiMszip, DamageLateInALongFolderKeepsTheFilesBeforeIt)
+{
+    cabcraft::Cabinet spec;
+    for (int i = 0; i < 12; ++i)
+        spec.files.push_back({"page" + std::to_string(i) + ".htm", textBytes(100000, 400 + i)});
+    cabcraft::Layout layout;
+    std::string cab = cabcraft::build(spec, &layout);
+    const size_t damaged = 30; // of 37 blocks; file 9 starts in block 27
+    cab[layout.blocks[0][damaged] + 8 + 40] ^= 0x5A;
+    cabcraft::reseal(cab, layout.blocks[0][damaged]);
+    TempDir dir;
+    writeFile(dir / "late.cab", cab);
+    CopyRun run;
+    const auto got = extractAll(dir / "late.cab", &run);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.erf.erfOper, FDIERROR_MDI_FAIL);
+    const size_t whole = damaged * 32768 / 100000;
+    ASSERT_GE(got.size(), whole - 2);
+    ASSERT_LE(got.size(), whole);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(got[i].data == spec.files[i].data) << i;
+    EXPECT_EQ(run.targetsLeftOpen + run.writesToUnknownHandles + run.cabinetHandlesLeftOpen, 0);
+}
+
 // ------------------------------------------------------------ notifications
 
 TEST(FdiNotify, OrderAndFieldsPassThroughRaw)

@@ -133,6 +133,14 @@ std::vector<Damage> damages()
              cabcraft::reseal(c, l.blocks[0][0]);
          },
          FDIERROR_MDI_FAIL},
+        {"mszip_reference_before_folder_start",
+         [](std::string &c, const L &l) {
+             // The second block, which refers back into the first, comes
+             // first: its back references reach before the folder began.
+             const size_t a = l.blocks[0][0], b = l.blocks[0][1], e = l.blocks[0][2];
+             c = c.substr(0, a) + c.substr(b, e - b) + c.substr(a, b - a) + c.substr(e);
+         },
+         FDIERROR_MDI_FAIL},
         {"lzx_garbage",
          [](std::string &c, const L &l) { put16(c, l.folderRecords[0] + kFolderType, 0x1503); }, FDIERROR_MDI_FAIL},
         {"quantum_garbage",

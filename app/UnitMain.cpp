@@ -52,6 +52,7 @@ const QColor navy(0, 0, 128);
 const QColor maroon(128, 0, 0);
 
 const QString balloonsSection = QStringLiteral("Balloons");
+const QString previewSection = QStringLiteral("Preview");
 const QString messageSection = QStringLiteral("Message");
 const QStringList noticeKeys{QStringLiteral("Line1"), QStringLiteral("Line2"), QStringLiteral("Line3"),
                              QStringLiteral("Line4")};
@@ -351,6 +352,7 @@ void TfrmMain::FormCreate()
     fixFolders();
     createSettingsFileIfMissing();
     applyHintsSetting();
+    applyPreviewScriptsSetting();
     checkClientNotRunning();
 }
 
@@ -383,6 +385,15 @@ void TfrmMain::applyHintsSetting()
     for (QWidget *button : {btnSelect, btnConvert, btnExtract, btnPlay, btnStop, btnHelp, btnExit})
         setShowHint(button, show);
     setShowHint(btnZoom, true);
+}
+
+// Package pages are strangers' code: their scripts run only at the user's
+// word, given by hand in the settings file.
+void TfrmMain::applyPreviewScriptsSetting()
+{
+    const platform::ProfileFile settings(m_state.settingsFile);
+    m_state.previewScripts = settings.readString(previewSection, QStringLiteral("Scripts"), QStringLiteral("No")) == u"Yes";
+    content::setPreviewScripts(*ContentHtmlPanel, m_state.previewScripts);
 }
 
 void TfrmMain::checkClientNotRunning()

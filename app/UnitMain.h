@@ -95,6 +95,7 @@ private:
     void fixFolders();
     void createSettingsFileIfMissing();
     void applyHintsSetting();
+    void applyPreviewScriptsSetting();
     void checkClientNotRunning();
 
     AppServices m_services;

@@ -333,6 +333,16 @@ bool TfrmMain::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && becomesActiveForm(this))
         runHandler([this] { FormActivate(); });
+    // The first showing makes the window the active form even where no
+    // activation follows (no window manager, or one that withholds the
+    // focus).  Queued, so an error box comes up over the shown window.
+    if (event->type() == QEvent::Show && !m_shownOnce) {
+        m_shownOnce = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (becomesActiveForm(this))
+                runHandler([this] { FormActivate(); });
+        }, Qt::QueuedConnection);
+    }
     return QWidget::event(event);
 }
 

@@ -101,6 +101,7 @@ private:
     AppServices m_services;
     ProgramState m_state;
     QString m_dialogFileName;
+    bool m_shownOnce = false;
 };
 
 // The application's main window while one exists (the notice window's owner).

@@ -4,7 +4,10 @@
 #include "gradient.h"
 #include "hintswitch.h"
 
+#include "platform/windowframe.h"
+
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -22,7 +25,7 @@ constexpr int textLeft = 136;
 } // namespace
 
 AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const QColor &colorEnd)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(owner, frameFlags)
 {
     initPictures();
     setWindowTitle(QStringLiteral("Attention !"));
@@ -71,6 +74,17 @@ bool AttentionWindow::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         becomesActiveForm(this);
     return QDialog::event(event);
+}
+
+// Qt has no flags for a title bar without buttons that window managers
+// honour: they draw the buttons by the Motif functions, which Qt leaves at
+// "all" unless a button is asked for.  The window exists by now but is not
+// yet mapped, which is when the window manager reads the hints.
+void AttentionWindow::showEvent(QShowEvent *event)
+{
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        platform::setTitleOnlyFrame(x11->display(), winId());
+    QDialog::showEvent(event);
 }
 
 // The owner may not be on screen yet (the warning comes before the main

@@ -230,9 +230,10 @@ void TfrmMain::createControls()
     QFont groupFont = ContentRadioGroup->font();
     groupFont.setBold(true);
     ContentRadioGroup->setFont(groupFont);
-    // The items' text does not follow the group's palette, so each item gets
-    // the colour itself.
+    // The items follow neither the group's palette nor, under the
+    // application's style sheet, its font, so each item gets both itself.
     for (int i = 0; i < ContentRadioGroup->count(); ++i) {
+        ContentRadioGroup->item(i)->setFont(groupFont);
         setTextColour(ContentRadioGroup->item(i), QPalette::WindowText, navy);
         setTextColour(ContentRadioGroup->item(i), QPalette::ButtonText, navy);
     }
@@ -319,7 +320,7 @@ void TfrmMain::connectHandlers()
     bind(btnZoom, &TfrmMain::btnZoomClick);
     bind(btnHelp, &TfrmMain::btnHelpClick);
     bind(btnExit, &TfrmMain::btnExitClick);
-    connect(ContentRadioGroup, &RadioGroup::itemClicked, this,
+    connect(ContentRadioGroup, &RadioGroup::itemChanged, this,
             [this] { runHandler([this] { ContentRadioGroupClick(); }); });
 }
 

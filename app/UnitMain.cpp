@@ -1,6 +1,5 @@
 #include "UnitMain.h"
 
-#include "UnitMessage.h"
 #include "UnitWarning.h"
 #include "activeform.h"
 #include "clientdatafolder.h"
@@ -32,8 +31,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QWebEngineView>
-
-TfrmMain *frmMain = nullptr;
 
 // The form description lives in this static library; the call keeps its
 // resource object from being dropped by the linker.
@@ -192,7 +189,6 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
 {
-    frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillbox"));
     setFont(formFont());
@@ -206,13 +202,10 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     centreOnDesktop();
     m_state.programFolder = m_services.programFolder;
     runHandler([this] { FormCreate(); });
+    m_notices.emplace(*this, m_state.settingsFile, m_services);
 }
 
-TfrmMain::~TfrmMain()
-{
-    if (frmMain == this)
-        frmMain = nullptr;
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::createControls()
 {
@@ -441,7 +434,7 @@ void TfrmMain::btnSelectClick()
 void TfrmMain::btnConvertClick()
 {
     if (m_state.selectedPackagePath.isEmpty()) {
-        ShowNotice(QStringLiteral("No file is selected, so there is nothing to convert."),
+        notices().ShowNotice(QStringLiteral("No file is selected, so there is nothing to convert."),
                    QStringLiteral("Please select a file first, then try this button again."), QString(), QString());
         return;
     }
@@ -454,7 +447,7 @@ void TfrmMain::btnExtractClick()
 void TfrmMain::btnPlayClick()
 {
     if (m_state.selectedPackagePath.isEmpty()) {
-        ShowNotice(QStringLiteral("No soundfile is selected, so there is nothing to play."),
+        notices().ShowNotice(QStringLiteral("No soundfile is selected, so there is nothing to play."),
                    QStringLiteral("Please select a soundfile first, then try this button"), QStringLiteral("again."),
                    QString());
         return;

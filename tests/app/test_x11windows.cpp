@@ -9,6 +9,10 @@
 #include "cabinetmessagebox.h"
 #include "quillboxapplication.h"
 
+#include "platform/shellopen.h"
+#include "platform/windowlist.h"
+
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -195,6 +200,29 @@ TEST_F(XServerTest, TheFirstShowingReadsTheClientDataFolder)
         [&] { return window->state().clientDataFolder == QStringLiteral("/srv/incredimail/data"); }, 5000))
         << window->state().clientDataFolder.toStdString();
     EXPECT_FALSE(window->isActiveWindow()) << "a window manager's activation would hide the fault";
+}
+
+// Help hands the help file to the desktop, which must have a viewer for it
+// on a machine set up by the start command.
+TEST_F(XServerTest, HelpOpensTheHelpFileInAViewer)
+{
+    const QString help = QStringLiteral(QUILLBOX_BIN_DIR "/Quillbox.chm");
+    ASSERT_TRUE(QFileInfo::exists(help)) << "the help file is built beside the program";
+    ASSERT_TRUE(platform::defaultShellOpener()->open(help, 0));
+    platform::WindowHandle viewer = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            viewer = platform::FindWindowByTitle(QStringLiteral("Quillbox Help"));
+            return viewer != 0;
+        },
+        30000))
+        << "no window shows the help file's title";
+    if (viewer == 0)
+        return;
+    // The viewer was started for this test; it goes with it.
+    const std::vector<long> pid = longs(viewer, "_NET_WM_PID");
+    ASSERT_FALSE(pid.empty());
+    ::kill(static_cast<pid_t>(pid.front()), SIGTERM);
 }
 
 } // namespace

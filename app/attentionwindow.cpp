@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 // The picture lives in this static library; the call keeps its resource
 // object from being dropped by the linker.
@@ -77,7 +78,7 @@ bool AttentionWindow::event(QEvent *event)
 }
 
 // Qt has no flags for a title bar without buttons that window managers
-// honour: they draw the buttons by the Motif functions, which Qt leaves at
+// honour: most draw the buttons by the Motif functions, which Qt leaves at
 // "all" unless a button is asked for.  The window exists by now but is not
 // yet mapped, which is when the window manager reads the hints.
 void AttentionWindow::showEvent(QShowEvent *event)
@@ -85,6 +86,22 @@ void AttentionWindow::showEvent(QShowEvent *event)
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         platform::setTitleOnlyFrame(x11->display(), winId());
     QDialog::showEvent(event);
+}
+
+// Some window managers (openbox among them) draw their buttons whatever the
+// hints say.  A minimised warning would leave the user with no window at
+// all, so the window comes straight back.
+void AttentionWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            activateWindow();
+        });
+    }
 }
 
 // The owner may not be on screen yet (the warning comes before the main

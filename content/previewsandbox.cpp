@@ -243,13 +243,18 @@ void PreviewSandbox::navigate(const QUrl &url)
     m_loading = true;
     m_pingPending = false;
     m_since.start();
-    m_watch.start();
+    // Without scripts nothing can pin a renderer, and a slow page is left
+    // to finish.
+    if (m_scriptsEnabled)
+        m_watch.start();
+    else
+        m_watch.stop();
     page->setUrl(url);
 }
 
-// A page that has not finished loading, or once loaded no longer answers a
-// trivial script, has pinned its renderer (a script that never ends).
-// Without scripts nothing can pin it, so the watch ends with the load.
+// A page with scripts that has not finished loading, or once loaded no
+// longer answers a trivial script, has pinned its renderer (a script that
+// never ends).
 void PreviewSandbox::watch()
 {
     if (!m_page) {
@@ -259,10 +264,6 @@ void PreviewSandbox::watch()
     if (m_loading || m_pingPending) {
         if (m_since.elapsed() > stallMs)
             stopStuckPage();
-        return;
-    }
-    if (!m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled)) {
-        m_watch.stop();
         return;
     }
     ping();

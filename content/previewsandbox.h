@@ -7,8 +7,8 @@
 // proxy does not exist), and their alert, confirm and prompt are answered by
 // the page itself, since a modal box raised by a page would hold up the
 // window.  Each navigation gets a fresh page with a renderer of its own, so a
-// page that pins its renderer cannot hold up the next one, and a page that
-// stops responding is replaced after a few seconds.
+// page that pins its renderer cannot hold up the next one, and a page whose
+// scripts stop it responding is replaced after a few seconds.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>

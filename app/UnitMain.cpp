@@ -1,6 +1,5 @@
 #include "UnitMain.h"
 
-#include "UnitMessage.h"
 #include "UnitWarning.h"
 #include "UnitZoom.h"
 #include "activeform.h"
@@ -38,8 +37,6 @@
 #include <QScreen>
 #include <QWebEngineView>
 
-TfrmMain *frmMain = nullptr;
-
 // The form description lives in this static library; the call keeps its
 // resource object from being dropped by the linker.
 static void initFormResources()
@@ -57,6 +54,7 @@ const QColor navy(0, 0, 128);
 const QColor maroon(128, 0, 0);
 
 const QString balloonsSection = QStringLiteral("Balloons");
+const QString previewSection = QStringLiteral("Preview");
 const QString messageSection = QStringLiteral("Message");
 const QStringList noticeKeys{QStringLiteral("Line1"), QStringLiteral("Line2"), QStringLiteral("Line3"),
                              QStringLiteral("Line4")};
@@ -168,7 +166,6 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
 {
-    frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillbox"));
     setFont(formFont());
@@ -182,13 +179,10 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     centreOnDesktop();
     m_state.programFolder = m_services.programFolder;
     runHandler([this] { FormCreate(); });
+    m_notices.emplace(*this, m_state.settingsFile, m_services);
 }
 
-TfrmMain::~TfrmMain()
-{
-    if (frmMain == this)
-        frmMain = nullptr;
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::createControls()
 {
@@ -206,9 +200,10 @@ void TfrmMain::createControls()
     QFont groupFont = ContentRadioGroup->font();
     groupFont.setBold(true);
     ContentRadioGroup->setFont(groupFont);
-    // The items' text does not follow the group's palette, so each item gets
-    // the colour itself.
+    // The items follow neither the group's palette nor, under the
+    // application's style sheet, its font, so each item gets both itself.
     for (int i = 0; i < ContentRadioGroup->count(); ++i) {
+        ContentRadioGroup->item(i)->setFont(groupFont);
         setTextColour(ContentRadioGroup->item(i), QPalette::WindowText, navy);
         setTextColour(ContentRadioGroup->item(i), QPalette::ButtonText, navy);
     }
@@ -295,7 +290,7 @@ void TfrmMain::connectHandlers()
     bind(btnZoom, &TfrmMain::btnZoomClick);
     bind(btnHelp, &TfrmMain::btnHelpClick);
     bind(btnExit, &TfrmMain::btnExitClick);
-    connect(ContentRadioGroup, &RadioGroup::itemClicked, this,
+    connect(ContentRadioGroup, &RadioGroup::itemChanged, this,
             [this] { runHandler([this] { ContentRadioGroupClick(); }); });
 }
 
@@ -309,6 +304,16 @@ bool TfrmMain::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && becomesActiveForm(this))
         runHandler([this] { FormActivate(); });
+    // The first showing makes the window the active form even where no
+    // activation follows (no window manager, or one that withholds the
+    // focus).  Queued, so an error box comes up over the shown window.
+    if (event->type() == QEvent::Show && !m_shownOnce) {
+        m_shownOnce = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (becomesActiveForm(this))
+                runHandler([this] { FormActivate(); });
+        }, Qt::QueuedConnection);
+    }
     return QWidget::event(event);
 }
 
@@ -328,6 +333,7 @@ void TfrmMain::FormCreate()
     fixFolders();
     createSettingsFileIfMissing();
     applyHintsSetting();
+    applyPreviewScriptsSetting();
     checkClientNotRunning();
 }
 
@@ -359,6 +365,15 @@ void TfrmMain::applyHintsSetting()
     for (QWidget *button : {btnSelect, btnConvert, btnExtract, btnPlay, btnStop, btnHelp, btnExit})
         setShowHint(button, show);
     setShowHint(btnZoom, true);
+}
+
+// Package pages are strangers' code: their scripts run only at the user's
+// word, given by hand in the settings file.
+void TfrmMain::applyPreviewScriptsSetting()
+{
+    const platform::ProfileFile settings(m_state.settingsFile);
+    m_state.previewScripts = settings.readString(previewSection, QStringLiteral("Scripts"), QStringLiteral("No")) == u"Yes";
+    content::setPreviewScripts(*ContentHtmlPanel, m_state.previewScripts);
 }
 
 void TfrmMain::checkClientNotRunning()
@@ -460,7 +475,7 @@ void applyConvertResult(TfrmMain &window, const content::ConvertResult &result)
     if (result.focusSelect)
         window.btnSelect->setFocus();
     if (result.notice.size() == 4)
-        ShowNotice(result.notice[0], result.notice[1], result.notice[2], result.notice[3]);
+        window.notices().ShowNotice(result.notice[0], result.notice[1], result.notice[2], result.notice[3]);
     for (const QString &warning : result.warnings)
         QMessageBox::warning(&window, QStringLiteral("Quillbox"), warning);
     if (!result.error.isEmpty())
@@ -486,7 +501,7 @@ void TfrmMain::btnPlayClick()
     const content::PlayResult result =
         content::playSound({m_state.selectedPackagePath, m_state.soundFileName}, *m_services.sound);
     if (const auto &notice = result.notice)
-        ShowNotice(notice->at(0), notice->at(1), notice->at(2), notice->at(3));
+        notices().ShowNotice(notice->at(0), notice->at(1), notice->at(2), notice->at(3));
 }
 
 void TfrmMain::btnStopClick()

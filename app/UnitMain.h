@@ -2,10 +2,12 @@
 // TfrmMain: the program's main window and the program-wide state it owns.
 // The controls carry the names of the window's design, so the operations that
 // fill them and the tests that read them find them by those names.
+#include "UnitMessage.h"
 #include "appservices.h"
 #include "programstate.h"
 
 #include <QWidget>
+#include <optional>
 
 class DrawEdge;
 class QFileDialog;
@@ -32,6 +34,9 @@ public:
     ProgramState &state() { return m_state; }
     const ProgramState &state() const { return m_state; }
     const AppServices &services() const { return m_services; }
+    // Shows notices over this window through its settings file; set up once
+    // start-up has fixed that file.
+    const NoticePresenter &notices() const { return *m_notices; }
 
     // The file last picked in ContentDialog: emptied by each Select, kept
     // after it for Convert, which deletes that file.
@@ -98,13 +103,13 @@ private:
     void fixFolders();
     void createSettingsFileIfMissing();
     void applyHintsSetting();
+    void applyPreviewScriptsSetting();
     void checkClientNotRunning();
     void applySelection(const content::SelectResult &result);
 
     AppServices m_services;
     ProgramState m_state;
     QString m_dialogFileName;
+    bool m_shownOnce = false;
+    std::optional<NoticePresenter> m_notices;
 };
-
-// The application's main window while one exists (the notice window's owner).
-extern TfrmMain *frmMain;

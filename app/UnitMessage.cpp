@@ -1,6 +1,5 @@
 #include "UnitMessage.h"
 
-#include "UnitMain.h"
 #include "settingslocation.h"
 
 #include "platform/profilefile.h"
@@ -57,13 +56,20 @@ void TfrmMessage::btnOKClick()
     accept();
 }
 
-void ShowNotice(const QString &line1, const QString &line2, const QString &line3, const QString &line4)
+NoticePresenter::NoticePresenter(QWidget &owner, QString settingsFile, AppServices services)
+    : m_owner(owner)
+    , m_settingsFile(std::move(settingsFile))
+    , m_services(std::move(services))
 {
-    Q_ASSERT(frmMain);
-    platform::ProfileFile settings(frmMain->state().settingsFile);
+}
+
+void NoticePresenter::ShowNotice(const QString &line1, const QString &line2, const QString &line3,
+                                 const QString &line4) const
+{
+    platform::ProfileFile settings(m_settingsFile);
     const QString lines[] = {line1, line2, line3, line4};
     for (int i = 0; i < 4; ++i)
         settings.writeString(messageSection, QStringLiteral("Line%1").arg(i + 1), lines[i]);
-    TfrmMessage message(frmMain, frmMain->services());
+    TfrmMessage message(&m_owner, m_services);
     message.exec();
 }

@@ -12,6 +12,9 @@ class AttentionWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // A dialog with a title bar and nothing else in it.
+    static constexpr Qt::WindowFlags frameFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
     TGradient *Gradient1 = nullptr;
     QLabel *Image1 = nullptr;
     QPushButton *btnOK = nullptr;
@@ -24,6 +27,8 @@ protected:
 
     // Makes the window the program's active form when it is activated.
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void centreOver(const QWidget *owner);

@@ -5,6 +5,8 @@
 #include "cabinetmessagebox.h"
 #include "quillboxapplication.h"
 
+#include "content/previewsandbox.h"
+
 #include <QScreen>
 #include <QTimer>
 #include <QWebEngineView>
@@ -47,6 +49,7 @@ void arrangeScreenshot(TfrmMain &window, const QString &path)
 int main(int argc, char *argv[])
 {
     allowWebEngineAsRoot();
+    content::preparePreviewEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuillboxApplication app(argc, argv);
     // Made before the first window and ended after the last one, so every

@@ -15,6 +15,8 @@ struct ProgramState
     QString settingsFile;
     // [Balloons] Show as read at start-up.
     QString hintsSetting;
+    // [Preview] Scripts is "Yes": package pages may run their scripts.
+    bool previewScripts = false;
     // Read anew each time the main window is activated.
     QString clientDataFolder;
     // Set by a successful Select and never cleared; empty means nothing has

@@ -8,8 +8,9 @@
 QuillboxApplication::QuillboxApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // No display name: Qt would append it to every window's caption, and
+    // each caption is exactly the window's own.
     setApplicationName(QStringLiteral("Quillbox"));
-    setApplicationDisplayName(QStringLiteral("Quillbox"));
     // The windows are laid out for Tahoma, which Linux rarely has; a condensed
     // face keeps each line as narrow, so no text runs off its window.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));

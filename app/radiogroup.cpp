@@ -16,14 +16,21 @@ RadioGroup::RadioGroup(const QStringList &items, QWidget *parent)
         button->setObjectName(QStringLiteral("item%1").arg(i));
         m_buttons.addButton(button, i);
     }
-    connect(&m_buttons, &QButtonGroup::idClicked, this, &RadioGroup::itemClicked);
+    connect(&m_buttons, &QButtonGroup::idClicked, this, [this](int index) {
+        if (index == m_index)
+            return;
+        m_index = index;
+        emit itemChanged(index);
+    });
     placeItems();
 }
 
 void RadioGroup::setItemIndex(int index)
 {
-    if (QAbstractButton *button = m_buttons.button(index))
+    if (QAbstractButton *button = m_buttons.button(index)) {
         button->setChecked(true);
+        m_index = index;
+    }
 }
 
 QRadioButton *RadioGroup::item(int index) const

@@ -14,15 +14,16 @@ public:
     explicit RadioGroup(const QStringList &items, QWidget *parent = nullptr);
 
     int itemIndex() const { return m_buttons.checkedId(); }
-    // Checks the item without emitting itemClicked, as setting the index in
+    // Checks the item without emitting itemChanged, as setting the index in
     // code does not count as the user's click.
     void setItemIndex(int index);
     QRadioButton *item(int index) const;
     int count() const;
 
 signals:
-    // The user picked an item (also when it was already checked).
-    void itemClicked(int index);
+    // The user picked an item other than the one checked before; a click on
+    // the checked item changes nothing.
+    void itemChanged(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -32,4 +33,6 @@ private:
     void placeItems();
 
     QButtonGroup m_buttons;
+    // The index as the user or the program last left it.
+    int m_index = -1;
 };

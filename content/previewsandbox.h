@@ -2,11 +2,19 @@
 // The preview browser's sandbox.  Package pages are untrusted: the preview may
 // read local files in the working folder and the program folder only, and no
 // request of any other kind (http, https, ws, file:// elsewhere) leaves it.
-// Scripts run inside that fence; their alert, confirm and prompt are answered
-// by the page itself, since a modal box raised by a page would hold up the
-// window.
+// Their scripts stay off unless the user turns them on; when they run, they
+// run inside that fence, WebRTC has no way out that is not proxied (and the
+// proxy does not exist), and their alert, confirm and prompt are answered by
+// the page itself, since a modal box raised by a page would hold up the
+// window.  Each navigation gets a fresh page with a renderer of its own, so a
+// page that pins its renderer cannot hold up the next one, and a page whose
+// scripts stop it responding is replaced after a few seconds.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -15,6 +23,12 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 namespace content {
+
+// Adds the engine switches the sandbox relies on to QTWEBENGINE_CHROMIUM_FLAGS
+// (keeping what the user put there).  They are read once, when the web engine
+// starts, so this must run before the first page or profile is made; the
+// program and every test program call it before the application object.
+void preparePreviewEngine();
 
 // True when the preview may load `url`: a local file or folder inside one of
 // `folders` (compared after links and "../" are resolved), or data: and
@@ -38,13 +52,14 @@ private:
 };
 
 // A page on its own off-the-record profile, which it owns together with the
-// guard, so nothing a package page stores or sets outlives the page and the
-// default profile of the process stays untouched.
+// guard, so nothing a package page stores or sets outlives the page, the
+// default profile of the process stays untouched, and no other page shares
+// its renderer.
 class PreviewPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    explicit PreviewPage(QObject *parent = nullptr);
+    PreviewPage(const QStringList &folders, bool scriptsEnabled, QObject *parent = nullptr);
 
     PreviewRequestGuard &guard() { return *m_guard; }
 
@@ -55,20 +70,76 @@ protected:
                           QString *result) override;
 
 private:
-    PreviewPage(QWebEngineProfile *profile, QObject *parent);
+    PreviewPage(QWebEngineProfile *profile, const QStringList &folders, bool scriptsEnabled, QObject *parent);
 
     PreviewRequestGuard *m_guard = nullptr;
 };
 
-// Gives `view` a sandboxed PreviewPage that may read the given folders.  The
-// window calls it once, when it is created; the folders may change later.
+// What a preview view may do, kept with the view (as its child) so that each
+// page made for it is set up alike, and the watch over the page it shows.
+class PreviewSandbox : public QObject
+{
+    Q_OBJECT
+public:
+    // How long a page may go without finishing its load, or without
+    // answering once loaded, before it counts as stuck.
+    static constexpr int stallMs = 4000;
+
+    explicit PreviewSandbox(QWebEngineView &view);
+    ~PreviewSandbox() override;
+
+    // The sandbox of a view that configurePreview has set up, else null.
+    static PreviewSandbox *of(const QWebEngineView &view);
+
+    void setFolders(const QStringList &folders);
+    QStringList folders() const { return m_folders; }
+    // Takes effect with the next navigation.
+    void setScriptsEnabled(bool enabled);
+    bool scriptsEnabled() const { return m_scriptsEnabled; }
+
+    // A fresh, empty page, so the view never makes an unguarded one itself.
+    void showEmptyPage();
+    void navigate(const QUrl &url);
+
+signals:
+    // A page was stuck and has been replaced by a short note.
+    void pageStopped(const QUrl &url);
+
+private:
+    PreviewPage *installFreshPage();
+    void watch();
+    void ping();
+    void stopStuckPage();
+
+    QWebEngineView &m_view;
+    QPointer<PreviewPage> m_page;
+    QStringList m_folders;
+    bool m_scriptsEnabled = false;
+    QTimer m_watch;
+    QElapsedTimer m_since;
+    bool m_loading = false;
+    bool m_pingPending = false;
+    // Counts the pages made, so an answer from a page already replaced is
+    // not taken for one from the page shown now.
+    quint64 m_generation = 0;
+};
+
+// Text of the note that takes a stuck page's place.
+extern const QString stoppedPageText;
+
+// Gives `view` a sandbox and a sandboxed page that may read the given
+// folders.  The window calls it once, when it is created; the folders and
+// the scripts switch may change later.  Scripts start off.
 void configurePreview(QWebEngineView &view, const QString &programFolder, const QString &workingFolder = {});
 
 // Changes the folders whose files the view's sandbox may read.
 void setPreviewFolders(QWebEngineView &view, const QString &programFolder, const QString &workingFolder);
 
-// Shows a local file (or folder) in the view; one that does not exist shows
-// the engine's own error page.
+// Lets package pages run their scripts, or not, from the next navigation on.
+void setPreviewScripts(QWebEngineView &view, bool enabled);
+
+// Shows a local file (or folder) in the view, on a fresh page; one that does
+// not exist shows the engine's own error page.
 void navigatePreview(QWebEngineView &view, const QString &localFile);
 
 } // namespace content

@@ -13,7 +13,10 @@ build_packages=(
   libgtest-dev libgmock-dev
   fp-utils fonts-dejavu-core
   xvfb xauth
+  xdg-utils xchm
 )
+# Help opens the help file through xdg-open; xchm is the viewer it finds
+# (Debian's xchm registers itself for application/vnd.ms-htmlhelp).
 # Independent readers and writers of cabinets, used by the interop tests.
 test_packages=(cabextract 7zip libarchive-tools gcab)
 

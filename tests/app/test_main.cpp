@@ -2,6 +2,8 @@
 // any test and with the settings of the real program.
 #include "quillboxapplication.h"
 
+#include "content/previewsandbox.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -9,6 +11,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    content::preparePreviewEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuillboxApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -113,6 +113,8 @@ TEST_F(MainWindowTest, StartsAsLetterWithTheStartPageAndKindButtons)
     EXPECT_TRUE(window->state().selectedPackagePath.isEmpty());
 }
 
+// Rows run in order on one window; a click on the kind already chosen
+// (the start's Letter, then Sound again) changes nothing.
 TEST_F(MainWindowTest, PickingAKindShowsItsButtonsAndEmptiesTheNewValues)
 {
     struct Row
@@ -120,21 +122,45 @@ TEST_F(MainWindowTest, PickingAKindShowsItsButtonsAndEmptiesTheNewValues)
         int kind;
         bool playStop;
         bool zoom;
+        bool emptied;
     };
-    const Row rows[] = {{2, true, false}, {0, false, true}, {3, false, false}, {1, false, true}, {4, false, false}};
+    const Row rows[] = {{0, false, true, false}, {2, true, false, true},  {2, true, false, false},
+                        {0, false, true, true},  {3, false, false, true}, {1, false, true, true},
+                        {4, false, false, true}, {4, false, false, false}};
     auto window = makeWindow();
     window->show();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.kind);
         window->edtNewCollection->setText("typed collection");
         window->edtNewTitle->setText("typed title");
-        window->ContentRadioGroup->item(row.kind)->click();
+        QRadioButton *item = window->ContentRadioGroup->item(row.kind);
+        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(8, item->height() / 2));
         EXPECT_EQ(window->ContentRadioGroup->itemIndex(), row.kind);
         EXPECT_EQ(window->btnPlay->isVisible(), row.playStop);
         EXPECT_EQ(window->btnStop->isVisible(), row.playStop);
         EXPECT_EQ(window->btnZoom->isVisible(), row.zoom);
-        EXPECT_TRUE(window->edtNewCollection->text().isEmpty());
-        EXPECT_TRUE(window->edtNewTitle->text().isEmpty());
+        EXPECT_EQ(window->edtNewCollection->text(), row.emptied ? QString() : QStringLiteral("typed collection"));
+        EXPECT_EQ(window->edtNewTitle->text(), row.emptied ? QString() : QStringLiteral("typed title"));
+    }
+}
+
+// The items are drawn navy and bold, as the group's design says.
+TEST_F(MainWindowTest, TheKindItemsAreNavyAndBold)
+{
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int i = 0; i < window->ContentRadioGroup->count(); ++i) {
+        QRadioButton *item = window->ContentRadioGroup->item(i);
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_TRUE(QFontInfo(item->font()).bold());
+        EXPECT_EQ(item->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+        // What is drawn: bold text is wider than the same text in the
+        // normal weight.
+        QFont normal = item->font();
+        normal.setBold(false);
+        EXPECT_GT(QFontMetrics(item->font()).horizontalAdvance(item->text()),
+                  QFontMetrics(normal).horizontalAdvance(item->text()));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/profilefile.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,5 +69,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"No soundfile is selected, so there is nothing to play.",
                                  "Please select a soundfile first, then try this button", "again.", ""}}),
     [](const ::testing::TestParamInfo<NoticeRow> &info) { return std::string(info.param.name); });
+
+// A notice needs no main window: its owner, settings file and services are
+// all it is given.
+TEST_F(AppTest, ANoticeShowsOverTheOwnerItIsGiven)
+{
+    ASSERT_TRUE(QDir().mkpath(settingsFolder()));
+    QWidget owner;
+    owner.show();
+    const NoticePresenter notices(owner, settingsFile(), services());
+    QStringList shown;
+    QWidget *parent = nullptr;
+    onModal<TfrmMessage>([&](TfrmMessage *message) {
+        parent = message->parentWidget();
+        for (QLabel *label : {message->lblMessage1, message->lblMessage2, message->lblMessage3, message->lblMessage4})
+            shown << label->text();
+        QTest::mouseClick(message->btnOK, Qt::LeftButton);
+    });
+    notices.ShowNotice("one", "two", "", "four");
+
+    EXPECT_EQ(parent, &owner);
+    EXPECT_EQ(shown, QStringList({"one", "two", "", "four"}));
+    EXPECT_EQ(platform::ProfileFile(settingsFile()).readString("Message", "Line4", "?"), QStringLiteral("four"));
+}
 
 } // namespace

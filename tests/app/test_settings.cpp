@@ -4,12 +4,16 @@
 
 #include "hintswitch.h"
 
+#include "content/previewsandbox.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+#include <QWebEngineView>
 
 namespace {
 
@@ -118,5 +122,30 @@ INSTANTIATE_TEST_SUITE_P(
                       HintsRow{"MissingKey", "[Balloons]\r\nColour=Blue\r\n", true},
                       HintsRow{"MissingSection", "[Message]\r\nLine1=x\r\n", true}),
     [](const ::testing::TestParamInfo<HintsRow> &info) { return std::string(info.param.name); });
+
+// Package pages run their scripts only when the user has written exactly
+// "Yes" into the settings file; start-up never writes the key.
+TEST_F(SettingsTest, PreviewScriptsRunOnlyAtTheUsersWord)
+{
+    const struct { const char *why; QByteArray settings; bool scripts; } rows[] = {
+        {"new settings file", {}, false},
+        {"Yes", "[Preview]\r\nScripts=Yes\r\n", true},
+        {"lower-case yes", "[Preview]\r\nScripts=yes\r\n", false},
+        {"No", "[Preview]\r\nScripts=No\r\n", false},
+        {"other section", "[Balloons]\r\nScripts=Yes\r\n", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        QFile::remove(settingsFile());
+        if (!row.settings.isEmpty())
+            writeBytes(settingsFile(), row.settings);
+        auto window = makeWindow();
+        EXPECT_EQ(window->state().previewScripts, row.scripts);
+        const content::PreviewSandbox *sandbox = content::PreviewSandbox::of(*window->ContentHtmlPanel);
+        ASSERT_NE(sandbox, nullptr);
+        EXPECT_EQ(sandbox->scriptsEnabled(), row.scripts);
+        EXPECT_EQ(readBytes(settingsFile()), row.settings.isEmpty() ? defaultSettings : row.settings);
+    }
+}
 
 } // namespace

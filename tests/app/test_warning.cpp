@@ -2,6 +2,7 @@
 // place in start-up before the main window shows.
 #include "apptestsupport.h"
 
+#include "UnitMessage.h"
 #include "UnitWarning.h"
 #include "doubles/scriptedcheck.h"
 #include "hintswitch.h"
@@ -53,6 +54,22 @@ TEST_F(WarningTest, OnlyOkLeavesTheWindow)
     QTest::keyClick(&warning, Qt::Key_Escape);
     warning.close();
     EXPECT_TRUE(warning.isVisible());
+}
+
+// Where a window manager still draws a minimise button, the window comes
+// straight back: a minimised warning would leave no window on screen.
+TEST_F(WarningTest, NoticeAndWarningDoNotStayMinimised)
+{
+    TfrmWarning warning(nullptr, [] { return false; });
+    TfrmMessage notice(nullptr, services());
+    for (QDialog *window : {static_cast<QDialog *>(&warning), static_cast<QDialog *>(&notice)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->setWindowState(Qt::WindowMinimized);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !(window->windowState() & Qt::WindowMinimized); }, 2000));
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 TEST_F(WarningTest, LooksAsDesigned)

@@ -10,14 +10,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTimer>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace content;
@@ -122,20 +126,29 @@ protected:
         m_view.resize(640, 480);
     }
 
-    bool load(const QString &path)
+    // Shows `path` and answers whether it loaded; a load that ends on any
+    // other page (a note that took its place) does not count.
+    bool load(const QString &path, int timeoutMs = 30000)
     {
-        QSignalSpy finished(&m_view, &QWebEngineView::loadFinished);
+        const QUrl target = QUrl::fromLocalFile(path);
+        std::optional<bool> loaded;
+        const auto connection = QObject::connect(&m_view, &QWebEngineView::loadFinished, [&](bool ok) {
+            if (m_view.url() == target)
+                loaded = ok;
+        });
         navigatePreview(m_view, path);
-        if (!finished.wait(30000))
-            return false;
-        return finished.takeFirst().at(0).toBool();
+        const bool finished = QTest::qWaitFor([&] { return loaded.has_value(); }, timeoutMs);
+        QObject::disconnect(connection);
+        return finished && *loaded;
     }
 
-    QVariant evaluate(const QString &script)
+    // In the page's own world by default, where its scripts keep their
+    // results; the application's world runs even with the page's scripts off.
+    QVariant evaluate(const QString &script, quint32 world = QWebEngineScript::MainWorld)
     {
         QVariant result;
         bool done = false;
-        m_view.page()->runJavaScript(script, [&](const QVariant &value) {
+        m_view.page()->runJavaScript(script, world, [&](const QVariant &value) {
             result = value;
             done = true;
         });
@@ -153,6 +166,13 @@ protected:
             .toString();
     }
 
+    QString bodyText()
+    {
+        return evaluate("document.body ? document.body.innerText : ''", QWebEngineScript::ApplicationWorld)
+            .toString()
+            .trimmed();
+    }
+
     QWebEngineView m_view;
 };
 
@@ -160,6 +180,7 @@ protected:
 
 TEST_F(SandboxedView, AHostilePageLoadsButNothingLeavesTheView)
 {
+    setPreviewScripts(m_view, true);
     CountingServer server;
     ASSERT_TRUE(server.listening());
     const QString remote = QString("127.0.0.1:%1").arg(server.port());
@@ -225,6 +246,137 @@ TEST_F(SandboxedView, MainFrameNavigationsOutsideTheFoldersAndMissingPagesFail)
     }
 }
 
+TEST_F(SandboxedView, PackageScriptsRunOnlyWhenTurnedOn)
+{
+    writeBytes(m_working + "/Flavor.htm",
+               "<html><body><p id='p'>static</p>"
+               "<script>document.getElementById('p').textContent = 'scripted';</script></body></html>");
+    const struct { bool turnedOn; const char *shown; } rows[] = {{false, "static"}, {true, "scripted"}, {false, "static"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.turnedOn);
+        setPreviewScripts(m_view, row.turnedOn);
+        ASSERT_TRUE(load(m_working + "/Flavor.htm"));
+        EXPECT_EQ(bodyText(), row.shown);
+    }
+}
+
+TEST(PreviewEngine, TheSwitchesAreSetOnceAndKeepTheUsersOwn)
+{
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    preparePreviewEngine();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+    EXPECT_TRUE(flags.startsWith("--user-flag ")) << flags.toStdString();
+    EXPECT_TRUE(flags.contains("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"));
+}
+
+// WebRTC opens its own sockets, past the request guard: STUN and TURN over
+// UDP, TURN over TCP.  A page with its scripts on names servers on the
+// loopback (it could name any host); none of them may hear from it.
+TEST_F(SandboxedView, WebRtcReachesNoServerAPageNames)
+{
+    setPreviewScripts(m_view, true);
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    int datagrams = 0;
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&] {
+        while (udp.hasPendingDatagrams()) {
+            udp.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    CountingServer tcp;
+    ASSERT_TRUE(tcp.listening());
+    const QString page = QString(R"(<html><body><script>
+window.state = 'started';
+try {
+  var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:%1'},
+      {urls: ['turn:127.0.0.1:%1?transport=udp', 'turn:127.0.0.1:%2?transport=tcp'],
+       username: 'u', credential: 'p'}]});
+  pc.createDataChannel('x');
+  pc.onicegatheringstatechange = function(){ window.state = pc.iceGatheringState; };
+  pc.createOffer().then(function(o){ return pc.setLocalDescription(o); })
+    .then(function(){}, function(e){ window.state = 'failed ' + e; });
+} catch (e) { window.state = 'failed ' + e; }
+</script></body></html>)")
+                             .arg(udp.localPort())
+                             .arg(tcp.port());
+    writeBytes(m_working + "/Flavor.htm", page.toUtf8());
+    ASSERT_TRUE(load(m_working + "/Flavor.htm"));
+
+    // Gathering ends once every server has been tried (or refused).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate("window.state").toString() == "complete"; }, 30000))
+        << evaluate("window.state").toString().toStdString();
+    QTest::qWait(500); // let any straggler arrive before counting
+    EXPECT_EQ(datagrams, 0);
+    EXPECT_EQ(tcp.connections(), 0);
+}
+
+namespace {
+
+// The pid's process has gone (or is only waiting to be reaped).
+bool processGone(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+// A page whose script never ends pins its renderer.  The next Select's page
+// must not wait for it.
+TEST_F(SandboxedView, ABusyPageDoesNotHoldUpTheNextOne)
+{
+    setPreviewScripts(m_view, true);
+    writeBytes(m_working + "/busy.htm", "<html><body>BUSY<script>for(;;){}</script></body></html>");
+    navigatePreview(m_view, m_working + "/busy.htm");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view.page()->renderProcessPid() != 0; }, 10000));
+    QTest::qWait(500); // the script is spinning by now
+    ASSERT_TRUE(load(m_working + "/inner.htm", 5000)) << "the page after a busy one was not shown within 5 s";
+    EXPECT_EQ(bodyText(), "INNER-OK");
+}
+
+// A page that stops answering, while it loads or later, is replaced by a
+// note after a few seconds, and its renderer ends with it.
+TEST_F(SandboxedView, APageThatStopsAnsweringIsStopped)
+{
+    const struct { const char *why; const char *page; } rows[] = {
+        {"busy while loading", "<html><body><script>for(;;){}</script></body></html>"},
+        {"busy after loading", "<html><body>LATE<script>setTimeout(function(){ for(;;){} }, 1500);</script></body></html>"},
+    };
+    setPreviewScripts(m_view, true);
+    PreviewSandbox *sandbox = PreviewSandbox::of(m_view);
+    ASSERT_NE(sandbox, nullptr);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        writeBytes(m_working + "/busy.htm", row.page);
+        QSignalSpy stopped(sandbox, &PreviewSandbox::pageStopped);
+        navigatePreview(m_view, m_working + "/busy.htm");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view.page()->renderProcessPid() != 0; }, 10000));
+        const qint64 renderer = m_view.page()->renderProcessPid();
+        ASSERT_TRUE(stopped.wait(PreviewSandbox::stallMs + 10000));
+        EXPECT_EQ(stopped.first().at(0).toUrl(), QUrl::fromLocalFile(m_working + "/busy.htm"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_view.page()->url().scheme() == "data" && !m_view.page()->isLoading(); }, 10000));
+        EXPECT_EQ(bodyText(), stoppedPageText);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(renderer); }, 10000)) << "the busy renderer still runs";
+    }
+}
+
+// A normal page with scripts on keeps answering; the watch leaves it be.
+TEST_F(SandboxedView, AResponsivePageStays)
+{
+    setPreviewScripts(m_view, true);
+    writeBytes(m_working + "/Flavor.htm", "<html><body>CALM<script>setInterval(function(){}, 100);</script></body></html>");
+    QSignalSpy stopped(PreviewSandbox::of(m_view), &PreviewSandbox::pageStopped);
+    ASSERT_TRUE(load(m_working + "/Flavor.htm"));
+    QTest::qWait(PreviewSandbox::stallMs + 2000);
+    EXPECT_EQ(stopped.count(), 0);
+    EXPECT_EQ(bodyText(), "CALM");
+}
+
 // The open dialog, as Select uses it: it starts where it is told and takes a
 // typed name of a file that does not exist, for Select to answer.
 TEST(ContentDialog, AcceptsATypedNameThatDoesNotExist)
@@ -272,6 +424,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // A switch of the user's own, which the preview's must not displace.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--user-flag " + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    preparePreviewEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

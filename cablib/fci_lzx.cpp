@@ -2,27 +2,30 @@
  * fci_lzx.cpp - LZX compression of a cabinet folder.
  *
  * How it compresses, and why:
- * - Match finder: hash chains over three-byte prefixes, one chain link per
- *   window position.  They cost nothing to set up per folder (only the
- *   hash heads are cleared, which matters for the many small folders of
- *   content packages), find every longer match in one walk, which is what
- *   the parser wants, and a chain depth per window size trades speed for
- *   ratio.  Binary trees find long matches with fewer probes but cost more
- *   per inserted position; on text with short matches the chains win.
- * - Parser: a forward minimum-cost parse over each chunk of up to 256 KB
- *   (every length of every match is priced with the code lengths the
- *   previous chunk earned, and the three recent offsets are carried along
- *   the cheapest path to each position).  LZX's cheap repeated offsets and
- *   large windows only pay with such a parse; a greedy or lazy parse loses
- *   most of the gain over deflate.  The small windows price the chunk once,
- *   the large ones parse it a second time with the prices of the first
- *   parse and search deeper, which is where the speed goes.
- * - Blocks: the frames of a chunk that would not shrink go out as
- *   uncompressed blocks, runs of the others as one verbatim or aligned-offset
- *   block, whichever is smaller; a block that ends up larger than storing
- *   (or with a frame too large for a reader's input buffer) is stored.
- *   Every block starts on a frame boundary, so a block's bytes are whole
- *   frames and a failed attempt is simply thrown away.
+ * - Parser: a forward minimum-cost parse over each chunk of up to 256 KB.
+ *   Every length of every match found is priced with the code lengths the
+ *   previous chunk earned, and the three recent offsets travel along the
+ *   cheapest path to each position, so repeated offsets are used where they
+ *   pay.  LZX's gain over deflate lies there: a greedy or lazy parse,
+ *   measured on our text corpus, came out no smaller than MSZIP at three
+ *   times the speed, while this parse is 5 % smaller with a 32 KB window
+ *   and about 15 % with 2 MB.  A folder's first chunk is parsed twice, the
+ *   second time at the prices of the first.
+ * - Match finder: binary trees (as in LZMA's bt modes), one per hash of
+ *   four bytes, over the nearest 128 KB of the window: a tree walk yields
+ *   every longer match at every position, which the parser needs, in a few
+ *   probes.  Further back only long matches pay for their offset bits, and
+ *   trees over 2 MB cost a cache miss per node, so a table of the latest
+ *   position of each hash of eight bytes finds those in one probe.  Only the
+ *   hash heads are cleared per folder, which matters for the many small
+ *   folders of content packages.
+ * - Blocks: frames of noise (compressed pictures) are stored without being
+ *   searched.  Of the other frames of a chunk, those that would not shrink
+ *   are stored, runs of the rest become one verbatim or aligned-offset
+ *   block, whichever is smaller, and a block that would come out larger
+ *   than storing (or with a frame too large for a reader's input buffer) is
+ *   stored.  Every block starts on a frame boundary, so a block's bytes are
+ *   whole frames and a discarded attempt costs nothing but the time.
  * - Translation of x86 call instructions (the header's E8 flag) stays off:
  *   content packages hold no executables.
  */
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace fci {
@@ -76,7 +80,19 @@ constexpr unsigned preSame = 19;
 constexpr size_t largestFramePayload = 32768 + 6144;
 
 constexpr uint32_t noPosition = UINT32_MAX;
+// Match finders hash this many bytes: four keep the trees and chains of
+// text short, and three-byte matches rarely pay for their offset.
+constexpr uint32_t hashedBytes = 4;
+// The trees cover at most this much of the window (128 KB); further back
+// the far table looks for long matches.
+constexpr unsigned treeWindowBits = 17;
+constexpr uint32_t farHashedBytes = 8;
+constexpr unsigned farHashBits = 18;
 constexpr uint32_t unreached = UINT32_MAX;
+// Bytes this close to eight bits of order-0 entropy are noise; smaller
+// samples say too little.
+constexpr double noiseEntropyBits = 7.98;
+constexpr uint32_t smallestNoiseSample = 4096;
 // Price of a code the statistics have never seen.
 constexpr uint32_t unseenCodeBits = 14;
 
@@ -127,7 +143,7 @@ unsigned lengthHeaderOf(unsigned length)
 // How hard each window size works.  The smallest must stay fast; the
 // largest trades speed for the last few per cent.
 struct Effort {
-    unsigned chainDepth;
+    unsigned chainDepth; // tree nodes visited per position
     unsigned niceLength; // a match this long is taken without looking further
     unsigned passes;     // parses per chunk, each priced by the one before
     unsigned hashBits;
@@ -136,18 +152,18 @@ struct Effort {
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {8, 24, 1, 15},   // 32 KB
-        {10, 32, 1, 16},  // 64 KB
-        {14, 40, 1, 16},  // 128 KB
-        {18, 48, 1, 17},  // 256 KB
-        {24, 64, 2, 17},  // 512 KB
-        {32, 96, 2, 17},  // 1 MB
-        {48, 128, 2, 17}, // 2 MB
+        {12, 32, 1, 15}, // 32 KB
+        {12, 32, 1, 16}, // 64 KB
+        {12, 40, 1, 16}, // 128 KB
+        {14, 48, 1, 17}, // 256 KB
+        {14, 48, 1, 17}, // 512 KB
+        {16, 48, 1, 17}, // 1 MB
+        {16, 48, 1, 17}, // 2 MB
     };
     return table[windowBits - LzxEncoder::smallestWindowBits];
 }
 
-unsigned matchLength(const uint8_t *a, const uint8_t *b, unsigned limit)
+[[gnu::always_inline]] inline unsigned matchLength(const uint8_t *a, const uint8_t *b, unsigned limit)
 {
     unsigned length = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -424,6 +440,9 @@ struct LzxEncoder::Impl {
 
     void add(const uint8_t *data, size_t size);
     void compressChunk();
+    bool looksLikeNoise(uint32_t start, uint32_t end);
+    void storeRange(uint32_t start, uint32_t end);
+    void compressRange(uint32_t start, uint32_t end);
 
     // input
     uint8_t *at(uint32_t position) { return m_buffer.get() + (position - m_bufferStart); }
@@ -435,15 +454,12 @@ struct LzxEncoder::Impl {
 
     // matches and parse
     void collectMatches(uint32_t start, uint32_t end);
-    void insert(uint32_t position, uint32_t hash)
-    {
-        m_prev[position & m_windowMask] = m_head[hash];
-        m_head[hash] = position;
-    }
+    unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, bool report);
     uint32_t hashAt(uint32_t position) const
     {
         const uint8_t *p = m_buffer.get() + (position - m_bufferStart);
-        const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
         return (v * 2654435761u) >> (32 - m_effort.hashBits);
     }
     void parse(uint32_t start, uint32_t end);
@@ -470,6 +486,8 @@ struct LzxEncoder::Impl {
     unsigned m_windowBits;
     uint32_t m_windowMask;
     uint32_t m_maxDistance;
+    uint32_t m_treeMask;     // the trees cover the nearest part of the window only
+    uint32_t m_treeDistance;
     unsigned m_mainCount;
     Effort m_effort;
     uint32_t m_chunkBytes;
@@ -482,8 +500,23 @@ struct LzxEncoder::Impl {
     uint32_t m_inputEnd = 0;
     uint32_t m_parsed = 0; // everything before this is out as frames
 
+    // Binary trees, one per hash of three bytes: each position, when
+    // inserted, becomes the root of its tree, and the older positions below
+    // it are ordered by the bytes that follow them.  Two links per window
+    // position, only ever read for positions that were inserted.
     std::vector<uint32_t> m_head;
-    std::unique_ptr<uint32_t[]> m_prev; // only ever read for positions that were inserted
+    std::unique_ptr<uint32_t[]> m_tree;
+    // Beyond the trees' reach only long matches pay for their offset: the
+    // latest position of each hash of eight bytes finds them at the cost of
+    // one probe, where trees over 2 MB cost a cache miss per node.
+    std::vector<uint32_t> m_farHead;
+    uint32_t farHashAt(uint32_t position) const
+    {
+        uint64_t v;
+        std::memcpy(&v, m_buffer.get() + (position - m_bufferStart), sizeof v);
+        return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - farHashBits));
+    }
+    unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, bool report);
 
     struct Match {
         uint32_t length;
@@ -498,7 +531,18 @@ struct LzxEncoder::Impl {
         uint32_t formatted; // its formatted offset (0-2 recent offsets), unused for a literal
         uint32_t recent[recentOffsets];
     };
-    std::vector<Node> m_nodes;
+    // One node per chunk position, left uninitialised: a parse writes every
+    // node it reads, and zeroing megabytes per folder showed in the time.
+    std::unique_ptr<Node[]> m_nodes;
+    size_t m_nodeCount = 0;
+    void reserveNodes(size_t count)
+    {
+        if (count > m_nodeCount) {
+            m_nodes.reset(new Node[count]);
+            m_nodeCount = count;
+        }
+    }
+    std::vector<uint32_t> m_steps;
 
     uint32_t m_mainCost[maxMainSymbols];
     uint32_t m_lengthCost[lengthSymbols];
@@ -523,6 +567,8 @@ LzxEncoder::Impl::Impl(unsigned windowBits)
     : m_windowBits(windowBits),
       m_windowMask((1u << windowBits) - 1),
       m_maxDistance((1u << windowBits) - 3),
+      m_treeMask((1u << std::min(windowBits, treeWindowBits)) - 1),
+      m_treeDistance(m_treeMask - 2),
       m_mainCount(literalCount + slotCountFor(windowBits) * lengthHeaders),
       m_effort(effortFor(windowBits)),
       m_chunkBytes(frameSize * framesPerChunk),
@@ -531,7 +577,9 @@ LzxEncoder::Impl::Impl(unsigned windowBits)
 {
     m_buffer.reset(new uint8_t[m_bufferSize + 8]);
     std::memset(m_buffer.get() + m_bufferSize, 0, 8);
-    m_prev.reset(new uint32_t[size_t(1) << windowBits]);
+    m_tree.reset(new uint32_t[size_t(2) * (m_treeMask + 1)]);
+    if (windowBits > treeWindowBits)
+        m_farHead.assign(size_t(1) << farHashBits, noPosition);
 }
 
 void LzxEncoder::Impl::add(const uint8_t *data, size_t size)
@@ -568,46 +616,92 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end)
     const uint32_t n = end - start;
     m_matches.clear();
     m_firstMatch.assign(n + 1, 0);
-    const uint32_t hashable = end >= 3 ? end - 2 : 0;
+    const uint32_t hashable = end >= hashedBytes ? end - hashedBytes + 1 : 0;
     for (uint32_t p = start; p < end;) {
         m_firstMatch[p - start] = uint32_t(m_matches.size());
         if (p >= hashable) {
             ++p;
             continue;
         }
-        const uint32_t hash = hashAt(p);
-        uint32_t candidate = m_head[hash];
-        insert(p, hash);
-        const unsigned limit = std::min(maxMatch, frameEnd(p, end) - p);
-        const unsigned nice = std::min(m_effort.niceLength, limit);
-        const uint8_t *here = at(p);
-        unsigned best = minMatch;
-        for (unsigned depth = m_effort.chainDepth; depth > 0 && candidate < p; --depth) {
-            const uint32_t distance = p - candidate;
-            if (distance > m_maxDistance || limit <= best)
-                break;
-            const uint8_t *there = here - distance;
-            if (there[best] == here[best] && there[0] == here[0]) {
-                const unsigned length = matchLength(here, there, limit);
-                if (length > best) {
-                    m_matches.push_back({length, distance});
-                    best = length;
-                    if (length >= nice)
-                        break;
-                }
-            }
-            candidate = m_prev[candidate & m_windowMask];
-        }
+        const unsigned frameLimit = std::min(maxMatch, frameEnd(p, end) - p);
+        unsigned best = searchTree(p, end, frameLimit, true);
+        best = searchFar(p, end, frameLimit, best, true);
         ++p;
-        if (best >= nice && best > minMatch) {
+        if (best >= std::min(m_effort.niceLength, frameLimit) && best > minMatch) {
             for (const uint32_t skipEnd = p - 1 + best; p < skipEnd; ++p) {
                 m_firstMatch[p - start] = uint32_t(m_matches.size());
-                if (p < hashable)
-                    insert(p, hashAt(p));
+                if (p < hashable) {
+                    searchTree(p, end, 0, false);
+                    searchFar(p, end, 0, 0, false);
+                }
             }
         }
     }
     m_firstMatch[n] = uint32_t(m_matches.size());
+}
+
+// Inserts a position into its tree and, when asked, records the matches
+// met on the way down, each longer than the last, cut to `frameLimit`.
+// The tree is ordered on up to the nice length, across frame boundaries;
+// lengths are always measured from the first byte, so a tree whose order
+// was cut short at the end of the input can cost a match, never give a
+// wrong one.
+unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end, unsigned frameLimit, bool report)
+{
+    const unsigned compareLimit = std::min(m_effort.niceLength, end - position);
+    const uint32_t hash = hashAt(position);
+    uint32_t candidate = m_head[hash];
+    m_head[hash] = position;
+    uint32_t *smaller = &m_tree[2 * size_t(position & m_treeMask)];
+    uint32_t *larger = smaller + 1;
+    const uint8_t *here = at(position);
+    unsigned best = minMatch;
+    for (unsigned depth = m_effort.chainDepth;; --depth) {
+        if (depth == 0 || candidate >= position || position - candidate > m_treeDistance) {
+            *smaller = *larger = noPosition;
+            return best;
+        }
+        const uint8_t *there = at(candidate);
+        const unsigned length = matchLength(here, there, compareLimit);
+        if (report && std::min(length, frameLimit) > best) {
+            best = std::min(length, frameLimit);
+            m_matches.push_back({best, position - candidate});
+        }
+        uint32_t *links = &m_tree[2 * size_t(candidate & m_treeMask)];
+        if (length >= compareLimit) {
+            *smaller = links[0];
+            *larger = links[1];
+            return best;
+        }
+        if (there[length] < here[length]) {
+            *smaller = candidate;
+            smaller = links + 1;
+            candidate = links[1];
+        } else {
+            *larger = candidate;
+            larger = links;
+            candidate = links[0];
+        }
+    }
+}
+
+// The latest earlier position with the same eight bytes, when the window
+// reaches past the trees: a match longer than `best` is recorded.
+unsigned LzxEncoder::Impl::searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, bool report)
+{
+    if (m_farHead.empty() || end - position < farHashedBytes)
+        return best;
+    const uint32_t hash = farHashAt(position);
+    const uint32_t candidate = m_farHead[hash];
+    m_farHead[hash] = position;
+    if (!report || candidate >= position || position - candidate > m_maxDistance)
+        return best;
+    const unsigned length = matchLength(at(position), at(candidate), frameLimit);
+    if (length > best) {
+        m_matches.push_back({length, position - candidate});
+        best = length;
+    }
+    return best;
 }
 
 // Cheapest way through the chunk under the current prices.  The recent
@@ -616,7 +710,7 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end)
 void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
 {
     const uint32_t n = end - start;
-    m_nodes.resize(n + 1);
+    reserveNodes(n + 1);
     for (uint32_t i = 1; i <= n; ++i)
         m_nodes[i].cost = unreached;
     Node &first = m_nodes[0];
@@ -652,7 +746,8 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
         unsigned longestRep = recentOffsets;
         for (unsigned k = 0; k < recentOffsets; ++k) {
             const uint32_t d = r[k];
-            if (d > p || (k > 0 && d == r[0]) || (k == 2 && d == r[1]))
+            if (d > p || (k > 0 && d == r[0]) || (k == 2 && d == r[1]) || here[0] != here[-int64_t(d)]
+                || here[1] != here[1 - int64_t(d)])
                 continue;
             repLength[k] = matchLength(here, here - d, limit);
             if (repLength[k] > longest) {
@@ -715,7 +810,8 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
 // offsets the reader holds at the end of each frame.
 void LzxEncoder::Impl::takePath(uint32_t start, uint32_t end)
 {
-    std::vector<uint32_t> steps;
+    std::vector<uint32_t> &steps = m_steps;
+    steps.clear();
     for (uint32_t i = end - start; i > 0; i -= m_nodes[i].length)
         steps.push_back(i);
     std::reverse(steps.begin(), steps.end());
@@ -804,17 +900,64 @@ void LzxEncoder::Impl::priceFromBytes(uint32_t start, uint32_t end)
     std::fill(m_lengthCost, m_lengthCost + lengthSymbols, 7);
 }
 
+// Frames of noise (compressed pictures, mostly) are stored without being
+// searched: that would cost as much time as text and gain nothing.
 void LzxEncoder::Impl::compressChunk()
 {
     const uint32_t start = m_parsed, end = m_inputEnd;
-    if (start == end)
-        return;
-    collectMatches(start, end);
+    std::vector<std::pair<uint32_t, bool>> frames; // start, noise
+    for (uint32_t from = start; from < end; from = frameEnd(from, end))
+        frames.push_back({from, looksLikeNoise(from, frameEnd(from, end))});
+    for (size_t f = 0; f < frames.size();) {
+        size_t g = f + 1;
+        while (g < frames.size() && frames[g].second == frames[f].second)
+            ++g;
+        const uint32_t to = g < frames.size() ? frames[g].first : end;
+        if (frames[f].second)
+            storeRange(frames[f].first, to);
+        else
+            compressRange(frames[f].first, to);
+        f = g;
+    }
+    m_parsed = end;
+}
+
+bool LzxEncoder::Impl::looksLikeNoise(uint32_t start, uint32_t end)
+{
+    if (end - start < smallestNoiseSample)
+        return false;
+    uint32_t counts[literalCount] = {};
+    for (const uint8_t *p = at(start), *e = at(end); p != e; ++p)
+        ++counts[*p];
+    const double n = double(end - start);
+    double bits = 0.0;
+    for (uint32_t c : counts) {
+        if (c)
+            bits -= c / n * std::log2(c / n);
+    }
+    return bits >= noiseEntropyBits;
+}
+
+void LzxEncoder::Impl::storeRange(uint32_t start, uint32_t end)
+{
+    m_frameStart.clear();
+    m_frameRecent.clear();
+    for (uint32_t from = start; from < end; from = frameEnd(from, end)) {
+        m_frameStart.push_back(from);
+        m_frameRecent.push_back({m_recent[0], m_recent[1], m_recent[2]});
+    }
+    m_frameStart.push_back(end);
+    writeBlock(0, m_frameStart.size() - 1, false);
+}
+
+void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end)
+{
     unsigned passes = m_effort.passes;
     if (!m_priced) {
         priceFromBytes(start, end);
         ++passes;
     }
+    collectMatches(start, end);
     const uint32_t recentBefore[recentOffsets] = {m_recent[0], m_recent[1], m_recent[2]};
     for (unsigned pass = 0; pass < passes; ++pass) {
         std::copy(recentBefore, recentBefore + recentOffsets, m_recent);
@@ -835,7 +978,6 @@ void LzxEncoder::Impl::compressChunk()
         writeBlock(f, g, shrinks[f]);
         f = g;
     }
-    m_parsed = end;
 }
 
 // Whether a frame coded on its own would beat storing it.
@@ -877,15 +1019,25 @@ void LzxEncoder::Impl::writeBlockHeader(BitWriter &bits, unsigned type, uint32_t
     bits.put(length & 0xFF, 8);
 }
 
+namespace {
+
+// What an uncompressed block adds to its bytes: the header and padding up
+// to the second word, the recent offsets, and a pad byte after an odd count.
+size_t storedBlockSize(uint32_t length)
+{
+    return 4 + 12 + length + (length & 1);
+}
+
+} // namespace
+
 void LzxEncoder::Impl::writeBlock(size_t firstFrame, size_t lastFrame, bool compress)
 {
-    FrameSink stored;
-    writeUncompressed(stored, firstFrame, lastFrame);
     if (compress) {
         FrameSink coded;
         uint8_t mainLengths[maxMainSymbols], lengthLengths[lengthSymbols];
         writeCompressed(coded, firstFrame, lastFrame, mainLengths, lengthLengths);
-        if (coded.totalBytes() < stored.totalBytes() && coded.fitsReaders()) {
+        const uint32_t length = m_frameStart[lastFrame] - m_frameStart[firstFrame];
+        if (coded.totalBytes() < storedBlockSize(length) && coded.fitsReaders()) {
             std::copy(mainLengths, mainLengths + m_mainCount, m_mainLengths);
             std::copy(lengthLengths, lengthLengths + lengthSymbols, m_lengthLengths);
             for (Frame &f : coded.frames)
@@ -894,6 +1046,8 @@ void LzxEncoder::Impl::writeBlock(size_t firstFrame, size_t lastFrame, bool comp
             return;
         }
     }
+    FrameSink stored;
+    writeUncompressed(stored, firstFrame, lastFrame);
     for (Frame &f : stored.frames)
         m_ready.push_back(std::move(f));
     m_headerWritten = true;

@@ -51,6 +51,33 @@ struct Outcome {
     ERF erf{};
 };
 
+struct Extractor {
+    const char *tool;
+    const char *command; // %C cabinet, %D target folder
+    bool keepsTimes;
+    bool readsLzx;
+};
+
+const Extractor extractors[] = {
+    {"cabextract", "cabextract -q -d %D %C", true, true},
+    {"7zz", "7zz x -y -bso0 -bsp0 -o%D %C", false, true},
+    {"bsdtar", "bsdtar -xf %C -C %D", false, true},
+    {"gcab", "gcab -x -C %D %C", false, false},
+};
+
+std::string fillIn(std::string command, const std::string &cab, const std::string &dir)
+{
+    command.replace(command.find("%D"), 2, quoted(dir));
+    command.replace(command.find("%C"), 2, quoted(cab));
+    return command;
+}
+
+std::string extractedName(std::string stored)
+{
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    return stored;
+}
+
 enum class Stage { Create, Add, Flush };
 
 class FciTest : public ::testing::Test {
@@ -143,6 +170,45 @@ protected:
         EXPECT_EQ(m_recorder.openHandles, 0);
     }
 
+    // Every independent reader that knows the compression, and our own,
+    // return every source byte for byte.
+    void expectReadersReturn(const std::vector<Source> &sources, const Spec &spec)
+    {
+        const bool lzx = CompressionTypeFromTCOMP(spec.compression) == tcompTYPE_LZX;
+        const std::string cab = cabPath(spec);
+        for (const Extractor &x : extractors) {
+            if (lzx && !x.readsLzx)
+                continue;
+            if (!toolAvailable(x.tool)) {
+                ADD_FAILURE() << x.tool << " is not installed";
+                continue;
+            }
+            const std::string dir = m_work.file(spec.cabName + "-x-" + x.tool);
+            std::filesystem::create_directories(dir);
+            ASSERT_EQ(runQuiet(fillIn(x.command, cab, dir)), 0) << x.tool << " failed on " << spec.cabName;
+            for (const Source &s : sources) {
+                const std::string path = dir + "/" + extractedName(s.stored);
+                ASSERT_TRUE(fileExists(path)) << x.tool << ": " << s.stored << " missing";
+                EXPECT_TRUE(readFile(path) == s.data) << x.tool << ": " << s.stored << " differs";
+                if (!x.keepsTimes)
+                    continue;
+                struct stat st {};
+                stat(path.c_str(), &st);
+                EXPECT_EQ(st.st_mtime, sourceTime) << x.tool << ": " << s.stored;
+            }
+            std::filesystem::remove_all(dir);
+        }
+        if (toolAvailable("cabextract")) {
+            EXPECT_EQ(runQuiet("cabextract -q -t " + quoted(cab)), 0) << "checksums";
+        }
+
+        const std::string ours = m_work.file(spec.cabName + "-x-fdi");
+        ASSERT_TRUE(m_module.extractWithFdi(cab, ours)) << "our own reader";
+        for (const Source &s : sources)
+            EXPECT_TRUE(readFile(ours + "/" + extractedName(s.stored)) == s.data) << "FDI: " << s.stored;
+        std::filesystem::remove_all(ours);
+    }
+
     CabinetModule m_module;
     ScratchDir m_work;
     ScratchDir m_temps;
@@ -204,74 +270,8 @@ void PrintTo(const InteropRow &row, std::ostream *os)
     *os << row.name;
 }
 
-struct Extractor {
-    const char *tool;
-    const char *command; // %C cabinet, %D target folder
-    bool keepsTimes;
-    bool readsLzx;
-};
 
-const Extractor extractors[] = {
-    {"cabextract", "cabextract -q -d %D %C", true, true},
-    {"7zz", "7zz x -y -bso0 -bsp0 -o%D %C", false, true},
-    {"bsdtar", "bsdtar -xf %C -C %D", false, true},
-    {"gcab", "gcab -x -C %D %C", false, false},
-};
-
-std::string fillIn(std::string command, const std::string &cab, const std::string &dir)
-{
-    command.replace(command.find("%D"), 2, quoted(dir));
-    command.replace(command.find("%C"), 2, quoted(cab));
-    return command;
-}
-
-std::string extractedName(std::string stored)
-{
-    std::replace(stored.begin(), stored.end(), '\\', '/');
-    return stored;
-}
-
-class FciInterop : public FciTest, public ::testing::WithParamInterface<std::tuple<InteropRow, TCOMP>> {
-protected:
-    // Every independent reader that knows the compression, and our own,
-    // return every source byte for byte.
-    void expectReadersReturn(const std::vector<Source> &sources, const Spec &spec)
-    {
-        const bool lzx = CompressionTypeFromTCOMP(spec.compression) == tcompTYPE_LZX;
-        const std::string cab = cabPath(spec);
-        for (const Extractor &x : extractors) {
-            if (lzx && !x.readsLzx)
-                continue;
-            if (!toolAvailable(x.tool)) {
-                ADD_FAILURE() << x.tool << " is not installed";
-                continue;
-            }
-            const std::string dir = m_work.file(spec.cabName + "-x-" + x.tool);
-            std::filesystem::create_directories(dir);
-            ASSERT_EQ(runQuiet(fillIn(x.command, cab, dir)), 0) << x.tool << " failed on " << spec.cabName;
-            for (const Source &s : sources) {
-                const std::string path = dir + "/" + extractedName(s.stored);
-                ASSERT_TRUE(fileExists(path)) << x.tool << ": " << s.stored << " missing";
-                EXPECT_TRUE(readFile(path) == s.data) << x.tool << ": " << s.stored << " differs";
-                if (!x.keepsTimes)
-                    continue;
-                struct stat st {};
-                stat(path.c_str(), &st);
-                EXPECT_EQ(st.st_mtime, sourceTime) << x.tool << ": " << s.stored;
-            }
-            std::filesystem::remove_all(dir);
-        }
-        if (toolAvailable("cabextract")) {
-            EXPECT_EQ(runQuiet("cabextract -q -t " + quoted(cab)), 0) << "checksums";
-        }
-
-        const std::string ours = m_work.file(spec.cabName + "-x-fdi");
-        ASSERT_TRUE(m_module.extractWithFdi(cab, ours)) << "our own reader";
-        for (const Source &s : sources)
-            EXPECT_TRUE(readFile(ours + "/" + extractedName(s.stored)) == s.data) << "FDI: " << s.stored;
-        std::filesystem::remove_all(ours);
-    }
-};
+class FciInterop : public FciTest, public ::testing::WithParamInterface<std::tuple<InteropRow, TCOMP>> {};
 
 TEST_P(FciInterop, ExtractsByteIdenticallyWithIndependentReaders)
 {
@@ -311,13 +311,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, FciInterop,
 // Inputs that reach every path of the LZX writer: stored, verbatim and
 // aligned blocks in one folder, matches up to the window's reach and runs
 // past it, and folder lengths on either side of frame boundaries.
-class LzxRoundTrip : public FciInterop {
+class LzxRoundTrip : public FciTest, public ::testing::WithParamInterface<TCOMP> {
 protected:
-    unsigned windowBits() const { return LZXCompressionWindowFromTCOMP(std::get<1>(GetParam())); }
+    unsigned windowBits() const { return LZXCompressionWindowFromTCOMP(GetParam()); }
     uint32_t window() const { return 1u << windowBits(); }
     void buildAndRead(const std::vector<Source> &sources, Spec spec)
     {
-        spec.compression = std::get<1>(GetParam());
+        spec.compression = GetParam();
         const Outcome out = build(sources, spec);
         ASSERT_TRUE(out.flushed) << spec.cabName << ": erfOper " << out.erf.erfOper;
         const Bytes cab = readFile(cabPath(spec));
@@ -428,15 +428,11 @@ TEST_P(LzxRoundTrip, GeneratedFoldersComeBackFromEveryReader)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LzxRoundTrip,
-                         ::testing::Combine(::testing::Values(interopRows[0]),
-                                            ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)),
-                                                              TCOMP(TCOMPfromLZXWindow(16)),
-                                                              TCOMP(TCOMPfromLZXWindow(17)),
-                                                              TCOMP(TCOMPfromLZXWindow(18)),
-                                                              TCOMP(TCOMPfromLZXWindow(19)),
-                                                              TCOMP(TCOMPfromLZXWindow(20)),
-                                                              TCOMP(TCOMPfromLZXWindow(21)))),
-                         [](const auto &info) { return compressionName(std::get<1>(info.param)); });
+                         ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)), TCOMP(TCOMPfromLZXWindow(16)),
+                                           TCOMP(TCOMPfromLZXWindow(17)), TCOMP(TCOMPfromLZXWindow(18)),
+                                           TCOMP(TCOMPfromLZXWindow(19)), TCOMP(TCOMPfromLZXWindow(20)),
+                                           TCOMP(TCOMPfromLZXWindow(21))),
+                         [](const auto &info) { return compressionName(info.param); });
 
 // ------------------------------------------------------ cabinet layout
 

@@ -12,9 +12,9 @@
  *   and about 15 % with 2 MB.  A folder's first chunk is parsed twice, the
  *   second time at the prices of the first.
  * - Match finder: binary trees (as in LZMA's bt modes), one per hash of
- *   four bytes, over the nearest 128 KB of the window: a tree walk yields
- *   every longer match at every position, which the parser needs, in a few
- *   probes.  Further back only long matches pay for their offset bits, and
+ *   four bytes, over the nearest 128 KB of the window (256 KB for the 2 MB
+ *   window): a tree walk yields every longer match at every position, which
+ *   the parser needs, in a few probes.  Further back only long matches pay for their offset bits, and
  *   trees over 2 MB cost a cache miss per node, so a table of the latest
  *   position of each hash of eight bytes finds those in one probe.  Only the
  *   hash heads are cleared per folder, which matters for the many small
@@ -83,9 +83,6 @@ constexpr uint32_t noPosition = UINT32_MAX;
 // Match finders hash this many bytes: four keep the trees and chains of
 // text short, and three-byte matches rarely pay for their offset.
 constexpr uint32_t hashedBytes = 4;
-// The trees cover at most this much of the window (128 KB); further back
-// the far table looks for long matches.
-constexpr unsigned treeWindowBits = 17;
 constexpr uint32_t farHashedBytes = 8;
 constexpr unsigned farHashBits = 18;
 constexpr uint32_t unreached = UINT32_MAX;
@@ -147,18 +144,19 @@ struct Effort {
     unsigned niceLength; // a match this long is taken without looking further
     unsigned passes;     // parses per chunk, each priced by the one before
     unsigned hashBits;
+    unsigned treeBits; // the trees cover this much of the window, the far table the rest
 };
 
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {12, 32, 1, 15}, // 32 KB
-        {12, 32, 1, 16}, // 64 KB
-        {12, 40, 1, 16}, // 128 KB
-        {14, 48, 1, 17}, // 256 KB
-        {14, 48, 1, 17}, // 512 KB
-        {16, 48, 1, 17}, // 1 MB
-        {16, 48, 1, 17}, // 2 MB
+        {12, 32, 1, 15, 15}, // 32 KB
+        {12, 32, 1, 16, 16}, // 64 KB
+        {12, 40, 1, 16, 17}, // 128 KB
+        {14, 48, 1, 17, 17}, // 256 KB
+        {14, 48, 1, 17, 17}, // 512 KB
+        {16, 48, 1, 17, 17}, // 1 MB
+        {16, 64, 1, 17, 18}, // 2 MB
     };
     return table[windowBits - LzxEncoder::smallestWindowBits];
 }
@@ -567,7 +565,7 @@ LzxEncoder::Impl::Impl(unsigned windowBits)
     : m_windowBits(windowBits),
       m_windowMask((1u << windowBits) - 1),
       m_maxDistance((1u << windowBits) - 3),
-      m_treeMask((1u << std::min(windowBits, treeWindowBits)) - 1),
+      m_treeMask((1u << effortFor(windowBits).treeBits) - 1),
       m_treeDistance(m_treeMask - 2),
       m_mainCount(literalCount + slotCountFor(windowBits) * lengthHeaders),
       m_effort(effortFor(windowBits)),
@@ -578,7 +576,7 @@ LzxEncoder::Impl::Impl(unsigned windowBits)
     m_buffer.reset(new uint8_t[m_bufferSize + 8]);
     std::memset(m_buffer.get() + m_bufferSize, 0, 8);
     m_tree.reset(new uint32_t[size_t(2) * (m_treeMask + 1)]);
-    if (windowBits > treeWindowBits)
+    if (windowBits > m_effort.treeBits)
         m_farHead.assign(size_t(1) << farHashBits, noPosition);
 }
 

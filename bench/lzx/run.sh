@@ -20,7 +20,10 @@
 # with Python's zlib over each set as one stream (which only flatters it);
 # the goals are checked against the smaller of the two.
 # Speed is input bytes per CPU second of bench_create, which compresses LZX
-# on one thread; ROUNDS (default 3) runs per figure, the median counts.
+# on one thread (MSZIP uses its worker threads; CPU time adds them up):
+# once per set beside the sizes, and ROUNDS (default 3) times on the whole
+# mixed set, where the median counts.  On a shared machine CPU time is the
+# fairer figure, but cache contention still slows every run.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
@@ -123,14 +126,15 @@ def set_bytes(set_name):
     return sum(os.path.getsize(f) for f in files_under(sets[set_name][0]))
 
 modes = ["stored", "mszip"] + ["lzx%d" % w for w in range(15, 22)]
-print("Cabinet bytes per set (ratio to our MSZIP, and to the better of our MSZIP and MSZIP at level 9):")
+print("Cabinet bytes per set (against our MSZIP, the better of ours and MSZIP at level 9, and storing),")
+print("and input MB per CPU second of that one build:")
 results = {}
 for s in ("text", "pages", "noise", "pictures"):
     raw = set_bytes(s)
-    sizes = {}
+    sizes, cpus = {}, {}
     for m in modes:
         size, cpu, cabs = build(s, m)
-        sizes[m] = size
+        sizes[m], cpus[m] = size, cpu
         if m == "mszip":
             groups = {}
             for f in files_under(sets[s][0]):
@@ -140,13 +144,14 @@ for s in ("text", "pages", "noise", "pictures"):
     best_zip = min(sizes["mszip"], sizes["mszip9"])
     print("  %-9s %10d input bytes" % (s, raw))
     for m in modes + ["mszip9"]:
-        print("    %-8s %10d  %.4f of input  %.4f of MSZIP  %.4f of best MSZIP  %.4f of stored"
+        speed = "%6.1f MB/s" % (raw / 1e6 / cpus[m]) if cpus.get(m) else "          "
+        print("    %-8s %10d  %.4f of input  %.4f of MSZIP  %.4f of best MSZIP  %.4f of stored  %s"
               % (m, sizes[m], sizes[m] / raw, sizes[m] / sizes["mszip"], sizes[m] / best_zip,
-                 sizes[m] / sizes["stored"]))
+                 sizes[m] / sizes["stored"], speed))
 
 print("Speed, input MB per CPU second (median of %d):" % rounds)
 speeds = {}
-for s in ("mixed", "text"):
+for s in ("mixed",):
     raw = set_bytes(s)
     for m in ("mszip", "lzx15", "lzx21"):
         cpus = [build(s, m)[1] for _ in range(rounds)]

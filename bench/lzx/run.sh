@@ -18,7 +18,7 @@
 # MSZIP is ours (zlib level 6, the previous block as history).  Beside it
 # stands MSZIP at zlib's best level 9 with the same history, worked out here
 # with Python's zlib over each set as one stream (which only flatters it);
-# the goals are checked against the smaller of the two.
+# the goals are checked against both.
 # Speed is input bytes per CPU second of bench_create, which compresses LZX
 # on one thread (MSZIP uses its worker threads; CPU time adds them up):
 # once per set beside the sizes, and ROUNDS (default 3) times on the whole
@@ -164,10 +164,10 @@ def verdict(ok):
 print("Goals:")
 for s in ("text", "pages"):
     r = results[s]
-    best_zip = min(r["mszip"], r["mszip9"])
-    low, high = 1 - r["lzx15"] / best_zip, 1 - r["lzx21"] / best_zip
-    print("  %-6s lzxLowest  %.1f %% smaller than MSZIP (goal 5 %%): %s" % (s, 100 * low, verdict(low >= 0.05)))
-    print("  %-6s lzxHighest %.1f %% smaller than MSZIP (goal 15 %%): %s" % (s, 100 * high, verdict(high >= 0.15)))
+    for m, name, goal in (("lzx15", "lzxLowest", 0.05), ("lzx21", "lzxHighest", 0.15)):
+        ours, level9 = 1 - r[m] / r["mszip"], 1 - r[m] / r["mszip9"]
+        print("  %-6s %-10s %.1f %% smaller than our MSZIP (goal %d %%): %s; %.1f %% smaller than MSZIP at level 9: %s"
+              % (s, name, 100 * ours, 100 * goal, verdict(ours >= goal), 100 * level9, verdict(level9 >= goal)))
 for s in ("noise", "pictures"):
     r = results[s]
     worst = max(r["lzx%d" % w] for w in range(15, 22)) / r["stored"] - 1

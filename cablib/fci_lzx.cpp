@@ -481,7 +481,6 @@ struct LzxEncoder::Impl {
     void writeUncompressed(FrameSink &sink, size_t firstFrame, size_t lastFrame);
     void writeBlockHeader(BitWriter &bits, unsigned type, uint32_t length);
 
-    unsigned m_windowBits;
     uint32_t m_windowMask;
     uint32_t m_maxDistance;
     uint32_t m_treeMask;     // the trees cover the nearest part of the window only
@@ -498,10 +497,10 @@ struct LzxEncoder::Impl {
     uint32_t m_inputEnd = 0;
     uint32_t m_parsed = 0; // everything before this is out as frames
 
-    // Binary trees, one per hash of three bytes: each position, when
+    // Binary trees, one per hash of four bytes: each position, when
     // inserted, becomes the root of its tree, and the older positions below
-    // it are ordered by the bytes that follow them.  Two links per window
-    // position, only ever read for positions that were inserted.
+    // it are ordered by the bytes that follow them.  Two links per position
+    // in the trees' reach, only ever read for positions that were inserted.
     std::vector<uint32_t> m_head;
     std::unique_ptr<uint32_t[]> m_tree;
     // Beyond the trees' reach only long matches pay for their offset: the
@@ -562,8 +561,7 @@ struct LzxEncoder::Impl {
 };
 
 LzxEncoder::Impl::Impl(unsigned windowBits)
-    : m_windowBits(windowBits),
-      m_windowMask((1u << windowBits) - 1),
+    : m_windowMask((1u << windowBits) - 1),
       m_maxDistance((1u << windowBits) - 3),
       m_treeMask((1u << effortFor(windowBits).treeBits) - 1),
       m_treeDistance(m_treeMask - 2),

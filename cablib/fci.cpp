@@ -3,10 +3,12 @@
  * files read through the caller's callbacks.
  *
  * What this FCI does, where the published interface leaves room:
- * - Compression: tcompTYPE_NONE and tcompTYPE_MSZIP.  Every other type
- *   (Quantum, LZX, tcompBAD, unknown numbers) fails with
- *   FCIERR_BAD_COMPR_TYPE.  MSZIP blocks use the previous block of the same
- *   folder as deflate history, which every MSZIP reader supports.
+ * - Compression: tcompTYPE_NONE, tcompTYPE_MSZIP and tcompTYPE_LZX with
+ *   windows of 2^15 to 2^21 bytes.  Every other code (Quantum, other LZX
+ *   windows, tcompBAD, unknown numbers) fails with FCIERR_BAD_COMPR_TYPE.
+ *   MSZIP blocks use the previous block of the same folder as deflate
+ *   history, which every MSZIP reader supports.  An LZX folder is one
+ *   stream, so a change of window starts a new folder.
  * - One cabinet per flush, never a set: data that would make the cabinet
  *   larger than CCAB.cb makes FCI ask the next-cabinet callback, as the
  *   interface demands, and then fail - with FCIERR_USER_ABORT when the
@@ -27,7 +29,9 @@
  *   blocks, reserve sizes, name lengths) fail with FCIERR_CAB_FORMAT_LIMIT.
  * - fFailOnIncompressible and iDisk are accepted and not used.
  * - Worker threads compress MSZIP blocks, but every callback runs on the
- *   calling thread, and no thread outlives the call that started it.
+ *   calling thread, and no thread outlives the call that started it.  LZX
+ *   is compressed on the calling thread: its state passes from block to
+ *   block of a folder.
  */
 #include <new>
 

@@ -22,10 +22,27 @@ constexpr size_t writeChunk = 1u << 30; // keeps each write's count well inside 
 constexpr UINT callbackFailed = UINT(-1);
 constexpr USHORT keptAttributes = _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_ARCH;
 
+unsigned lzxWindowBits(TCOMP compression)
+{
+    return LZXCompressionWindowFromTCOMP(compression);
+}
+
 bool supportedCompression(TCOMP compression)
 {
     const unsigned type = CompressionTypeFromTCOMP(compression);
+    if (type == tcompTYPE_LZX) {
+        const unsigned bits = lzxWindowBits(compression);
+        return bits >= LzxEncoder::smallestWindowBits && bits <= LzxEncoder::largestWindowBits;
+    }
     return type == tcompTYPE_NONE || type == tcompTYPE_MSZIP;
+}
+
+// What the folder record holds: the type, and for LZX the window size,
+// which readers need to size their window.
+uint16_t folderCode(TCOMP compression)
+{
+    const unsigned type = CompressionTypeFromTCOMP(compression);
+    return uint16_t(type == tcompTYPE_LZX ? compression & (tcompMASK_TYPE | tcompMASK_LZX_WINDOW) : type);
 }
 
 BlockCodec codecFor(uint16_t compression)
@@ -186,6 +203,7 @@ void Context::resetCabinet()
     m_pendingFill = 0;
     m_history.reset();
     m_pipeline.reset();
+    m_lzx.reset();
 }
 
 // A zero size means no limit but the format's own; sizes are LONG offsets
@@ -235,7 +253,10 @@ bool Context::openFolder(uint16_t compression)
         return fail(FCIERR_CAB_FORMAT_LIMIT);
     try {
         m_pending = std::make_shared<Bytes>(fcifmt::blockSize);
-        m_pipeline = std::make_unique<BlockPipeline>(codecFor(compression), m_ccab.cbReserveCFData);
+        if (CompressionTypeFromTCOMP(compression) == tcompTYPE_LZX)
+            m_lzx = std::make_unique<LzxEncoder>(lzxWindowBits(compression));
+        else
+            m_pipeline = std::make_unique<BlockPipeline>(codecFor(compression), m_ccab.cbReserveCFData);
     } catch (const std::bad_alloc &) {
         return fail(FCIERR_ALLOC_FAIL);
     }
@@ -271,6 +292,11 @@ bool Context::readSource(INT_PTR handle)
 
 bool Context::submitPendingBlock()
 {
+    if (m_lzx) {
+        m_lzx->addFrame(m_pending->data(), m_pendingFill);
+        m_pendingFill = 0;
+        return writeLzxFrames();
+    }
     std::shared_ptr<BlockJob> job;
     try {
         m_pending->resize(m_pendingFill);
@@ -299,15 +325,38 @@ bool Context::writeFinishedBlock(const BlockJob &job)
         return fail(FCIERR_ALLOC_FAIL);
     if (job.error != BlockError::None)
         return fail(FCIERR_MCI_FAIL);
-    if (!writeTo(m_dataTemp.handle, job.record.data(), job.record.size(), FCIERR_TEMP_FILE))
+    return writeRecord(job.record, job.input->size());
+}
+
+bool Context::writeRecord(const Bytes &record, size_t uncompressed)
+{
+    if (!writeTo(m_dataTemp.handle, record.data(), record.size(), FCIERR_TEMP_FILE))
         return false;
-    m_dataTemp.size += job.record.size();
-    const size_t compressed = job.record.size() - fcifmt::cfdata_SIZEOF - m_ccab.cbReserveCFData;
+    m_dataTemp.size += record.size();
+    const size_t compressed = record.size() - fcifmt::cfdata_SIZEOF - m_ccab.cbReserveCFData;
     ++m_folderBlocks;
     m_folderCompressed += compressed;
     if (!checkCabinetSize(estimatedCabinetSize()))
         return false;
-    return raiseStatus(statusFile, ULONG(compressed), ULONG(job.input->size()));
+    return raiseStatus(statusFile, ULONG(compressed), ULONG(uncompressed));
+}
+
+// LZX frames come out in order but later than their input: a block's trees
+// lead its frames, so frames wait until their block is complete.
+bool Context::writeLzxFrames()
+{
+    Bytes record;
+    const size_t dataStart = fcifmt::cfdata_SIZEOF + m_ccab.cbReserveCFData;
+    while (m_lzx->hasFrame()) {
+        const LzxEncoder::Frame frame = m_lzx->takeFrame();
+        record.assign(dataStart + frame.data.size(), 0);
+        std::memcpy(record.data() + dataStart, frame.data.data(), frame.data.size());
+        fcifmt::sealDataBlock(record.data(), m_ccab.cbReserveCFData, uint16_t(frame.data.size()),
+                              uint16_t(frame.uncompressed));
+        if (!writeRecord(record, frame.uncompressed))
+            return false;
+    }
+    return true;
 }
 
 bool Context::drainBlocks()
@@ -327,6 +376,11 @@ bool Context::finishFolder()
         return false;
     if (!drainBlocks())
         return false;
+    if (m_lzx) {
+        m_lzx->finish();
+        if (!writeLzxFrames())
+            return false;
+    }
     try {
         m_folders.push_back({m_folderStart, uint16_t(m_folderBlocks), m_folderCompression});
     } catch (const std::bad_alloc &) {
@@ -334,6 +388,7 @@ bool Context::finishFolder()
     }
     m_folderOpen = false;
     m_pipeline.reset();
+    m_lzx.reset();
     m_pending.reset();
     m_history.reset();
     return raiseStatus(statusFolder, clampToUlong(m_folderCompressed), clampToUlong(m_folderCompressed));
@@ -378,7 +433,7 @@ bool Context::addFile(const char *source, const char *name, bool execute, PFNFCI
     USHORT stored = attribs & (keptAttributes | _A_NAME_IS_UTF);
     if (execute)
         stored |= _A_EXEC;
-    const uint16_t type = CompressionTypeFromTCOMP(compression);
+    const uint16_t type = folderCode(compression);
     bool ok = false;
     try {
         ok = takeInFile(handle, name, type, date, time, stored);
@@ -396,11 +451,12 @@ bool Context::addFile(const char *source, const char *name, bool execute, PFNFCI
 
 // A file joins the open folder unless the compression changes or the folder
 // has reached its threshold (compressed bytes so far plus the bytes waiting
-// for the next block).
+// for the next block or, with LZX, for their block to be complete).
 bool Context::takeInFile(INT_PTR handle, const char *name, uint16_t compression, USHORT date, USHORT time,
                          USHORT attribs)
 {
-    const bool folderFull = m_folderCompressed + m_pendingFill >= m_ccab.cbFolderThresh;
+    const uint64_t waiting = m_pendingFill + (m_lzx ? m_lzx->heldBytes() : 0);
+    const bool folderFull = m_folderCompressed + waiting >= m_ccab.cbFolderThresh;
     if (m_folderOpen && (m_folderCompression != compression || folderFull) && !finishFolder())
         return false;
     if (!m_folderOpen && !openFolder(compression))

@@ -3,8 +3,8 @@
  *
  * Layout on disk while a cabinet is built: the CFDATA records of all its
  * folders go, in order, to one temporary file and the CFFILE records to a
- * second; only the folder records and one block per worker are held in
- * memory.  FCIFlushCabinet then writes header, folder and file records to
+ * second; only the folder records and one block per worker (for LZX, the
+ * window and the chunk being parsed) are held in memory.  FCIFlushCabinet then writes header, folder and file records to
  * the cabinet and copies the data behind them.
  *
  * Failure policy: a call that fails before it has changed anything (the
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fci_blockencoder.h"
+#include "fci_lzx.h"
 #include "fdifci.h"
 
 namespace fci {
@@ -97,6 +98,8 @@ private:
     bool readSource(INT_PTR handle);
     bool submitPendingBlock();
     bool writeFinishedBlock(const BlockJob &job);
+    bool writeRecord(const Bytes &record, size_t uncompressed);
+    bool writeLzxFrames();
     bool drainBlocks();
     bool finishFolder();
     bool raiseStatus(UINT type, ULONG cb1, ULONG cb2);
@@ -140,7 +143,8 @@ private:
     std::shared_ptr<Bytes> m_pending;
     size_t m_pendingFill = 0;
     SharedBytes m_history;
-    std::unique_ptr<BlockPipeline> m_pipeline;
+    std::unique_ptr<BlockPipeline> m_pipeline; // stored and MSZIP folders
+    std::unique_ptr<LzxEncoder> m_lzx;         // LZX folders: one stream, encoded in order
 };
 
 } // namespace fci

@@ -288,8 +288,11 @@ CABLIB_API HFCI DIAMONDAPI FCICreate(PERF perf, PFNFCIFILEPLACED pfnfcifp, PFNFC
  * are those the open-information callback reports, kept to read-only,
  * hidden, system and archive, plus _A_EXEC when fExecute is set, plus
  * _A_NAME_IS_UTF only when the callback's attributes include 0x80: the
- * caller decides whether a name is UTF-8.  Compression types other than
- * none and MSZIP fail with FCIERR_BAD_COMPR_TYPE; a build that would
+ * caller decides whether a name is UTF-8.  typeCompress may be none, MSZIP
+ * or LZX with a window of 2^15 to 2^21 bytes (TCOMPfromLZXWindow(15) to
+ * TCOMPfromLZXWindow(21)); anything else, Quantum included, fails with
+ * FCIERR_BAD_COMPR_TYPE.  An LZX folder is one stream, compressed on the
+ * calling thread; a different window starts a new folder.  A build that would
  * outgrow CCAB.cb fails, since one cabinet is all this library writes
  * (FCIERR_USER_ABORT when the next-cabinet callback refuses,
  * FCIERR_CAB_FORMAT_LIMIT when it agrees). */

@@ -1,12 +1,13 @@
 // bench_create - builds cabinets from folders through FCI in cabinet.so.
 //
-//   bench_create [--store] [--rss] OUT.cab FOLDER
+//   bench_create [--store | --lzx BITS] [--rss] OUT.cab FOLDER
 //       one cabinet of every file under FOLDER (sorted, names relative to it)
-//   bench_create [--store] [--rss] --each OUTDIR PARENT
+//   bench_create [--store | --lzx BITS] [--rss] --each OUTDIR PARENT
 //       one cabinet OUTDIR/<name>.cab per sub-folder of PARENT, all in this
 //       process, as the program would build them one after another
 //
-// MSZIP unless --store; --rss prints the peak resident memory at the end.
+// MSZIP unless --store or --lzx (a window of 2^BITS bytes, 15 to 21); --rss
+// prints the peak resident memory at the end.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -211,6 +212,8 @@ int main(int argc, char **argv)
         const std::string a = argv[i];
         if (a == "--store")
             compression = tcompTYPE_NONE;
+        else if (a == "--lzx" && i + 1 < argc)
+            compression = TCOMP(TCOMPfromLZXWindow(std::atoi(argv[++i])));
         else if (a == "--each")
             each = true;
         else if (a == "--rss")
@@ -219,7 +222,7 @@ int main(int argc, char **argv)
             args.push_back(a);
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: bench_create [--store] [--rss] [--each] OUT FOLDER\n");
+        std::fprintf(stderr, "usage: bench_create [--store | --lzx BITS] [--rss] [--each] OUT FOLDER\n");
         return 2;
     }
     Library lib;

@@ -57,12 +57,19 @@ protected:
 
 } // namespace
 
-class RoundTrip : public Building, public testing::WithParamInterface<TCABFile::TCompressionType>
+struct Compression
+{
+    TCABFile::TCompressionType type;
+    TCABFile::TLZXMemory memory;
+    uint16_t folderCode; // what the cabinet's folder records must hold
+};
+
+class RoundTrip : public Building, public testing::WithParamInterface<Compression>
 {
 };
 
 // Names, sizes, bytes and modification times survive a build and a read,
-// through our reader and through cabextract.
+// through our reader and through cabextract, with every compression setting.
 TEST_P(RoundTrip, FolderComesBackIdentical)
 {
     const QMap<QString, QByteArray> contents{
@@ -79,8 +86,8 @@ TEST_P(RoundTrip, FolderComesBackIdentical)
         stamp = stamp.addSecs(3601);
     }
     EnvironmentVariable tmp("TMPDIR", QFile::encodeName(path("tmp")));
-    cab.setCompressionType(GetParam());
-    cab.setLZXMemory(TCABFile::lzxHighest); // ignored unless typLZX
+    cab.setCompressionType(GetParam().type);
+    cab.setLZXMemory(GetParam().memory); // ignored unless typLZX
     cab.CABFileContents()->AddFiles(source + "/*.*");
     ASSERT_EQ(cab.CABFileContents()->Count(), contents.size());
     ASSERT_TRUE(cab.Compress());
@@ -89,7 +96,7 @@ TEST_P(RoundTrip, FolderComesBackIdentical)
 
     const QByteArray bytes = readFile(cabinet);
     for (uint16_t type : folderCompressions(bytes))
-        EXPECT_EQ(type, GetParam() == TCABFile::typNone ? 0 : 1);
+        EXPECT_EQ(type, GetParam().folderCode);
     // A name Windows-1252 can hold is stored in it, for the mail client;
     // any other in UTF-8, flagged.
     for (const StoredFile &stored : storedFiles(bytes)) {
@@ -139,7 +146,27 @@ TEST_P(RoundTrip, FolderComesBackIdentical)
     EXPECT_TRUE(messages.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Compression, RoundTrip, testing::Values(TCABFile::typNone, TCABFile::typMSZIP));
+std::string compressionName(const testing::TestParamInfo<Compression> &info)
+{
+    if (info.param.type == TCABFile::typNone)
+        return "None";
+    if (info.param.type == TCABFile::typMSZIP)
+        return "MSZIP";
+    return "LZX_" + std::to_string(info.param.folderCode >> 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compression, RoundTrip,
+    testing::Values(Compression{TCABFile::typNone, TCABFile::lzxHighest, 0},
+                    Compression{TCABFile::typMSZIP, TCABFile::lzxHighest, 1},
+                    Compression{TCABFile::typLZX, TCABFile::lzxLowest, 0x0F03},
+                    Compression{TCABFile::typLZX, TCABFile::lzxLower, 0x1003},
+                    Compression{TCABFile::typLZX, TCABFile::lzxLow, 0x1103},
+                    Compression{TCABFile::typLZX, TCABFile::lzxMedium, 0x1203},
+                    Compression{TCABFile::typLZX, TCABFile::lzxHigh, 0x1303},
+                    Compression{TCABFile::typLZX, TCABFile::lzxHigher, 0x1403},
+                    Compression{TCABFile::typLZX, TCABFile::lzxHighest, 0x1503}),
+    compressionName);
 
 // Folders in Name never reach the cabinet; RelPath does, with "\" between
 // folders; the component passes duplicates on as they are.
@@ -248,8 +275,6 @@ TEST_F(Building, FailuresKeepTheOldCabinetAndLeaveNoTemporaryFiles)
          "Is a directory"},
         {"missing cabinet folder", [&](TCABFile &c) { c.setCABFile(path("nowhere/pkg.cab")); }, Expect::CabError,
          "Could not create cabinet file"},
-        {"LZX", [](TCABFile &c) { c.setCompressionType(TCABFile::typLZX); }, Expect::CabError,
-         "Unknown compression type"},
         {"handler throws",
          [](TCABFile &c) { c.setOnCompressProgress([](TCABFile *, int32_t, int32_t) { throw std::runtime_error("cancel"); }); },
          Expect::HandlerError, "cancel"},

@@ -21,7 +21,10 @@ bool g_failAlloc = false;
 
 CabinetModule::CabinetModule()
 {
-    m_handle = dlopen(QUILLBOX_BIN_DIR "/cabinet.so", RTLD_NOW | RTLD_LOCAL);
+    // The module keeps a thread-local variable; unloading it leaves a stale
+    // entry in the thread's TLS vector, which LeakSanitizer's exit scan may
+    // trip over.  Keeping the module mapped until exit avoids that.
+    m_handle = dlopen(QUILLBOX_BIN_DIR "/cabinet.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_handle)
         return;
     create = reinterpret_cast<PFNFCICREATE>(dlsym(m_handle, "FCICreate"));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <random>
 #include <set>
 
 #include <dlfcn.h>
@@ -50,6 +51,33 @@ struct Outcome {
     bool flushed = false;
     ERF erf{};
 };
+
+struct Extractor {
+    const char *tool;
+    const char *command; // %C cabinet, %D target folder
+    bool keepsTimes;
+    bool readsLzx;
+};
+
+const Extractor extractors[] = {
+    {"cabextract", "cabextract -q -d %D %C", true, true},
+    {"7zz", "7zz x -y -bso0 -bsp0 -o%D %C", false, true},
+    {"bsdtar", "bsdtar -xf %C -C %D", false, true},
+    {"gcab", "gcab -x -C %D %C", false, false},
+};
+
+std::string fillIn(std::string command, const std::string &cab, const std::string &dir)
+{
+    command.replace(command.find("%D"), 2, quoted(dir));
+    command.replace(command.find("%C"), 2, quoted(cab));
+    return command;
+}
+
+std::string extractedName(std::string stored)
+{
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    return stored;
+}
 
 enum class Stage { Create, Add, Flush };
 
@@ -143,6 +171,45 @@ protected:
         EXPECT_EQ(m_recorder.openHandles, 0);
     }
 
+    // Every independent reader that knows the compression, and our own,
+    // return every source byte for byte.
+    void expectReadersReturn(const std::vector<Source> &sources, const Spec &spec)
+    {
+        const bool lzx = CompressionTypeFromTCOMP(spec.compression) == tcompTYPE_LZX;
+        const std::string cab = cabPath(spec);
+        for (const Extractor &x : extractors) {
+            if (lzx && !x.readsLzx)
+                continue;
+            if (!toolAvailable(x.tool)) {
+                ADD_FAILURE() << x.tool << " is not installed";
+                continue;
+            }
+            const std::string dir = m_work.file(spec.cabName + "-x-" + x.tool);
+            std::filesystem::create_directories(dir);
+            ASSERT_EQ(runQuiet(fillIn(x.command, cab, dir)), 0) << x.tool << " failed on " << spec.cabName;
+            for (const Source &s : sources) {
+                const std::string path = dir + "/" + extractedName(s.stored);
+                ASSERT_TRUE(fileExists(path)) << x.tool << ": " << s.stored << " missing";
+                EXPECT_TRUE(readFile(path) == s.data) << x.tool << ": " << s.stored << " differs";
+                if (!x.keepsTimes)
+                    continue;
+                struct stat st {};
+                stat(path.c_str(), &st);
+                EXPECT_EQ(st.st_mtime, sourceTime) << x.tool << ": " << s.stored;
+            }
+            std::filesystem::remove_all(dir);
+        }
+        if (toolAvailable("cabextract")) {
+            EXPECT_EQ(runQuiet("cabextract -q -t " + quoted(cab)), 0) << "checksums";
+        }
+
+        const std::string ours = m_work.file(spec.cabName + "-x-fdi");
+        ASSERT_TRUE(m_module.extractWithFdi(cab, ours)) << "our own reader";
+        for (const Source &s : sources)
+            EXPECT_TRUE(readFile(ours + "/" + extractedName(s.stored)) == s.data) << "FDI: " << s.stored;
+        std::filesystem::remove_all(ours);
+    }
+
     CabinetModule m_module;
     ScratchDir m_work;
     ScratchDir m_temps;
@@ -229,31 +296,6 @@ void PrintTo(const InteropRow &row, std::ostream *os)
     *os << row.name;
 }
 
-struct Extractor {
-    const char *tool;
-    const char *command; // %C cabinet, %D target folder
-    bool keepsTimes;
-};
-
-const Extractor extractors[] = {
-    {"cabextract", "cabextract -q -d %D %C", true},
-    {"7zz", "7zz x -y -bso0 -bsp0 -o%D %C", false},
-    {"bsdtar", "bsdtar -xf %C -C %D", false},
-    {"gcab", "gcab -x -C %D %C", false},
-};
-
-std::string fillIn(std::string command, const std::string &cab, const std::string &dir)
-{
-    command.replace(command.find("%D"), 2, quoted(dir));
-    command.replace(command.find("%C"), 2, quoted(cab));
-    return command;
-}
-
-std::string extractedName(std::string stored)
-{
-    std::replace(stored.begin(), stored.end(), '\\', '/');
-    return stored;
-}
 
 class FciInterop : public FciTest, public ::testing::WithParamInterface<std::tuple<InteropRow, TCOMP>> {};
 
@@ -268,43 +310,155 @@ TEST_P(FciInterop, ExtractsByteIdenticallyWithIndependentReaders)
     ASSERT_TRUE(out.flushed) << "erfOper " << out.erf.erfOper;
     EXPECT_FALSE(out.erf.fError);
     expectTidy();
+    expectReadersReturn(sources, spec);
+}
 
-    for (const Extractor &x : extractors) {
-        if (!toolAvailable(x.tool)) {
-            ADD_FAILURE() << x.tool << " is not installed";
-            continue;
-        }
-        const std::string dir = m_work.file(std::string("x-") + x.tool);
-        std::filesystem::create_directories(dir);
-        ASSERT_EQ(runQuiet(fillIn(x.command, cabPath(spec), dir)), 0) << x.tool << " failed";
-        for (const Source &s : sources) {
-            const std::string path = dir + "/" + extractedName(s.stored);
-            ASSERT_TRUE(fileExists(path)) << x.tool << ": " << s.stored << " missing";
-            EXPECT_TRUE(readFile(path) == s.data) << x.tool << ": " << s.stored << " differs";
-            if (!x.keepsTimes)
-                continue;
-            struct stat st {};
-            stat(path.c_str(), &st);
-            EXPECT_EQ(st.st_mtime, sourceTime) << x.tool << ": " << s.stored;
-        }
-    }
-    if (toolAvailable("cabextract")) {
-        EXPECT_EQ(runQuiet("cabextract -q -t " + quoted(cabPath(spec))), 0) << "checksums";
-    }
-
-    const std::string ours = m_work.file("x-fdi");
-    ASSERT_TRUE(m_module.extractWithFdi(cabPath(spec), ours)) << "our own reader";
-    for (const Source &s : sources)
-        EXPECT_TRUE(readFile(ours + "/" + extractedName(s.stored)) == s.data) << "FDI: " << s.stored;
+std::string compressionName(TCOMP compression)
+{
+    if (compression == tcompTYPE_NONE)
+        return "Stored";
+    if (compression == tcompTYPE_MSZIP)
+        return "MsZip";
+    return "Lzx" + std::to_string(LZXCompressionWindowFromTCOMP(compression));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FciInterop,
                          ::testing::Combine(::testing::ValuesIn(interopRows),
-                                            ::testing::Values(TCOMP(tcompTYPE_NONE), TCOMP(tcompTYPE_MSZIP))),
+                                            ::testing::Values(TCOMP(tcompTYPE_NONE), TCOMP(tcompTYPE_MSZIP),
+                                                              TCOMP(TCOMPfromLZXWindow(15)),
+                                                              TCOMP(TCOMPfromLZXWindow(21)))),
                          [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::get<1>(info.param) == tcompTYPE_NONE ? "_Stored" : "_MsZip");
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                    + compressionName(std::get<1>(info.param));
                          });
+
+// ------------------------------------------------------------------ LZX
+
+// Inputs that reach every path of the LZX writer: stored, verbatim and
+// aligned blocks in one folder, matches up to the window's reach and runs
+// past it, and folder lengths on either side of frame boundaries.
+class LzxRoundTrip : public FciTest, public ::testing::WithParamInterface<TCOMP> {
+protected:
+    unsigned windowBits() const { return LZXCompressionWindowFromTCOMP(GetParam()); }
+    uint32_t window() const { return 1u << windowBits(); }
+    void buildAndRead(const std::vector<Source> &sources, Spec spec)
+    {
+        spec.compression = GetParam();
+        const Outcome out = build(sources, spec);
+        ASSERT_TRUE(out.flushed) << spec.cabName << ": erfOper " << out.erf.erfOper;
+        const Bytes cab = readFile(cabPath(spec));
+        for (uint16_t f = 0; f < le16(cab, 0x1A); ++f)
+            EXPECT_EQ(le16(cab, 0x24 + 8 * f + 6), spec.compression) << "the folder names the window";
+        expectReadersReturn(sources, spec);
+    }
+};
+
+Bytes runOf(size_t size, uint8_t value)
+{
+    return Bytes(size, value);
+}
+
+// Stretches of text, noise, letters, runs and copies of earlier stretches
+// from near and far, so that one file changes character many times.
+Bytes mixedBytes(std::mt19937 &rng, size_t size)
+{
+    Bytes out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const size_t length = std::min<size_t>(size - out.size(), 1 + rng() % 30000);
+        Bytes piece;
+        switch (rng() % 5) {
+        case 0:
+            piece = textBytes(length, rng());
+            break;
+        case 1:
+            piece = noiseBytes(length, rng());
+            break;
+        case 2:
+            piece = lettersBytes(length, rng());
+            break;
+        case 3:
+            piece = runOf(length, uint8_t(rng()));
+            break;
+        default:
+            if (out.empty()) {
+                piece = textBytes(length, rng());
+                break;
+            }
+            const size_t from = rng() % out.size();
+            for (size_t i = 0; i < length; ++i)
+                piece.push_back(i + from < out.size() ? out[from + i] : piece[i - (out.size() - from)]);
+            break;
+        }
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+}
+
+TEST_P(LzxRoundTrip, FixedShapesComeBackFromEveryReader)
+{
+    // A block that comes back after more than a window: its copy must not
+    // be coded as a match, which no reader could follow.
+    const Bytes far = noiseBytes(3000, 5);
+    Bytes beyond = far;
+    const Bytes gap = runOf(window(), 'x');
+    beyond.insert(beyond.end(), gap.begin(), gap.end());
+    beyond.insert(beyond.end(), far.begin(), far.end());
+    const std::vector<Source> sources = {
+        {"empty.txt", {}},
+        {"one.txt", {'!'}},
+        {"text.htm", textBytes(100000, 1)},
+        {"noise32767.jpg", noiseBytes(32767, 2)},
+        {"noise32769.jpg", noiseBytes(32769, 3)},
+        {"repeats.txt", repeatedBlock()},
+        {"longrun.bin", runOf(window() + 40000, 0)},
+        {"beyond.bin", beyond},
+    };
+    Spec spec;
+    spec.cabName = "shapes.cab";
+    buildAndRead(sources, spec);
+    spec.cabName = "shapes-split.cab";
+    spec.folderThreshold = 30000;
+    buildAndRead(sources, spec);
+    spec.folderThreshold = Spec{}.folderThreshold;
+    spec.cabName = "one.cab";
+    buildAndRead({{"one.txt", {'!'}}}, spec);
+    spec.cabName = "empty.cab";
+    buildAndRead({{"empty.txt", {}}}, spec);
+}
+
+// Generated folders: a few files each, their total near a frame boundary
+// or anywhere, now and then a folder threshold that splits them.
+TEST_P(LzxRoundTrip, GeneratedFoldersComeBackFromEveryReader)
+{
+    std::mt19937 rng(1000 + windowBits());
+    for (int round = 0; round < 6; ++round) {
+        const size_t files = 1 + rng() % 4;
+        const size_t frames = rng() % 7;
+        size_t total = frames * 32768;
+        total = round % 2 == 0 && total >= 3 ? total - 3 + rng() % 7 : rng() % 200000;
+        std::vector<Source> sources;
+        size_t left = total;
+        for (size_t i = 0; i < files; ++i) {
+            const size_t size = i + 1 == files ? left : rng() % (left + 1);
+            left -= size;
+            sources.push_back({"g" + std::to_string(i) + ".bin", mixedBytes(rng, size)});
+        }
+        Spec spec;
+        spec.cabName = "generated" + std::to_string(round) + ".cab";
+        if (rng() % 3 == 0)
+            spec.folderThreshold = 10000 + rng() % 50000;
+        SCOPED_TRACE(spec.cabName + ", " + std::to_string(total) + " bytes in " + std::to_string(files) + " files");
+        buildAndRead(sources, spec);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LzxRoundTrip,
+                         ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)), TCOMP(TCOMPfromLZXWindow(16)),
+                                           TCOMP(TCOMPfromLZXWindow(17)), TCOMP(TCOMPfromLZXWindow(18)),
+                                           TCOMP(TCOMPfromLZXWindow(19)), TCOMP(TCOMPfromLZXWindow(20)),
+                                           TCOMP(TCOMPfromLZXWindow(21))),
+                         [](const auto &info) { return compressionName(info.param); });
 
 // ------------------------------------------------------ cabinet layout
 
@@ -453,8 +607,8 @@ const ErrorRow errorRows[] = {
     {"SourceReadFails", [](Recorder &r, Spec &) { r.failSourceRead = true; }, FCIERR_READ_SRC, Stage::Add},
     {"NoMemoryForTheContext", [](Recorder &, Spec &) { g_failAlloc = true; }, FCIERR_ALLOC_FAIL, Stage::Create},
     {"TempFileRefused", [](Recorder &r, Spec &) { r.failTempName = true; }, FCIERR_TEMP_FILE, Stage::Add},
-    {"LzxCode", [](Recorder &, Spec &s) { s.compression = 0x0F03; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
-    {"LzxLargestWindow", [](Recorder &, Spec &s) { s.compression = 0x1503; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"LzxWindowTooSmall", [](Recorder &, Spec &s) { s.compression = 0x0E03; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"LzxWindowTooLarge", [](Recorder &, Spec &s) { s.compression = 0x1603; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
     {"QuantumCode", [](Recorder &, Spec &s) { s.compression = 0x0A12; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
     {"BadCode", [](Recorder &, Spec &s) { s.compression = tcompBAD; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
     {"CabinetFolderMissing", [](Recorder &, Spec &s) { s.cabFolder = "/nonexistent-quillbox-folder/"; },
@@ -524,7 +678,7 @@ TEST_F(FciTest, RejectedFileLeavesTheBuildUsable)
         m_module.addFile(hfci, missing.data(), nameM.data(), FALSE, testNextCabinet, testStatus, testOpenInfo, 1));
     EXPECT_EQ(erf.erfOper, FCIERR_OPEN_SRC);
     EXPECT_FALSE(m_module.addFile(hfci, b.data(), nameB.data(), FALSE, testNextCabinet, testStatus, testOpenInfo,
-                                  0x0F03));
+                                  0x1603));
     EXPECT_EQ(erf.erfOper, FCIERR_BAD_COMPR_TYPE);
     EXPECT_TRUE(m_module.addFile(hfci, b.data(), nameB.data(), FALSE, testNextCabinet, testStatus, testOpenInfo, 1));
     EXPECT_TRUE(m_module.flushCabinet(hfci, FALSE, testNextCabinet, testStatus));

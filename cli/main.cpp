@@ -85,7 +85,7 @@ int run(const QStringList &arguments)
             return command.run(command.help, arguments.mid(1));
     }
     printError(QStringLiteral("unknown command '%1'").arg(first));
-    printError(QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(programName)));
+    printHint(QString());
     return exitUsage;
 }
 

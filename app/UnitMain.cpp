@@ -13,12 +13,14 @@
 
 #include "cabinet/cabfiles.h"
 #include "content/contentdialog.h"
+#include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "content/previewsandbox.h"
 #include "content/selectpackage.h"
 #include "content/workfolder.h"
 #include "platform/formdescription.h"
 #include "platform/profilefile.h"
+#include "platform/registry.h"
 #include "platform/winfiles.h"
 
 #include <QAbstractItemView>
@@ -416,13 +418,64 @@ void TfrmMain::btnSelectClick()
     content::selectPackage(seam);
 }
 
+namespace {
+
+content::ConvertRequest convertRequest(const TfrmMain &window)
+{
+    const ProgramState &state = window.state();
+    content::ConvertRequest request;
+    request.kind = window.ContentRadioGroup->itemIndex();
+    request.clientDataFolder = state.clientDataFolder;
+    if (request.clientDataFolder.isEmpty()) {
+        // No client folder known: new packages go to our own library.
+        request.clientDataFolder = libraryFolder();
+        ensureLibraryFolders(request.clientDataFolder);
+    }
+    request.workingFolder = state.workingFolder;
+    request.programFolder = state.programFolder;
+    request.selectedPackagePath = state.selectedPackagePath;
+    request.selectedPackageName = state.selectedPackageName;
+    request.selectionProblem = state.selectionProblem;
+    request.dialogFileName = window.dialogFileName();
+    request.oldCollection = window.edtOldCollection->text();
+    request.oldTitle = window.edtOldTitle->text();
+    request.newCollection = window.edtNewCollection->text();
+    request.newTitle = window.edtNewTitle->text();
+    request.registryID = window.edtRegistryID->text();
+    request.ownerWindow = window.winId();
+    return request;
+}
+
+void setIfGiven(QLineEdit *edit, const std::optional<QString> &text)
+{
+    if (text)
+        edit->setText(*text);
+}
+
+void applyConvertResult(TfrmMain &window, const content::ConvertResult &result)
+{
+    setIfGiven(window.edtOldCollection, result.oldCollection);
+    setIfGiven(window.edtOldTitle, result.oldTitle);
+    setIfGiven(window.edtNewCollection, result.newCollection);
+    setIfGiven(window.edtNewTitle, result.newTitle);
+    if (!result.previewTarget.isEmpty())
+        window.showPreview(result.previewTarget);
+    if (result.focusSelect)
+        window.btnSelect->setFocus();
+    if (result.notice.size() == 4)
+        ShowNotice(result.notice[0], result.notice[1], result.notice[2], result.notice[3]);
+    for (const QString &warning : result.warnings)
+        QMessageBox::warning(&window, QStringLiteral("Quillbox"), warning);
+    if (!result.error.isEmpty())
+        ShowErrorBox(result.error);
+}
+
+} // namespace
+
 void TfrmMain::btnConvertClick()
 {
-    if (m_state.selectedPackagePath.isEmpty()) {
-        ShowNotice(QStringLiteral("No file is selected, so there is nothing to convert."),
-                   QStringLiteral("Please select a file first, then try this button again."), QString(), QString());
-        return;
-    }
+    const auto registry = platform::defaultRegistryStore();
+    applyConvertResult(*this, content::convertPackage(convertRequest(*this), *CABFile, *registry, *m_services.shell));
 }
 
 void TfrmMain::btnExtractClick()

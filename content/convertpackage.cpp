@@ -1,0 +1,313 @@
+#include "content/convertpackage.h"
+
+#include "cabinet/cabfiles.h"
+#include "content/kinds.h"
+#include "content/workfolder.h"
+#include "platform/codepage1252.h"
+#include "platform/platformerror.h"
+#include "platform/profilefile.h"
+#include "platform/registry.h"
+#include "platform/shellopen.h"
+#include "platform/winfiles.h"
+
+#include <QFileInfo>
+#include <memory>
+
+namespace content {
+
+namespace {
+
+const QString everyName = QStringLiteral("*.*");
+const QString contentIni = QStringLiteral("Content.ini");
+const QString flavorHtm = QStringLiteral("Flavor.htm");
+const QString general = QStringLiteral("General");
+const QString contentKey = QStringLiteral("Software\\IncrediMail\\Content\\");
+
+bool isForbiddenInFileName(QChar c)
+{
+    return c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c);
+}
+
+// The steps' inputs once the boxes have their defaults.
+struct NewValues
+{
+    QString collection;
+    QString title;
+};
+
+NewValues withDefaults(const ConvertRequest &request)
+{
+    return {request.newCollection.isEmpty() ? request.oldCollection : request.newCollection,
+            request.newTitle.isEmpty() ? request.oldTitle : request.newTitle};
+}
+
+bool workingFolderHoldsFiles(const QString &folder)
+{
+    QStringList names;
+    if (folder.isEmpty() || !FindFiles(folder, everyName, names))
+        return false;
+    for (const QString &name : names) {
+        if (platform::fileExists(AddBackslash(folder) + name))
+            return true;
+    }
+    return false;
+}
+
+// After a conversion the path still names the converted package, but the
+// working folder is empty: there is nothing to convert again.
+bool nothingToConvert(const ConvertRequest &request)
+{
+    return request.selectedPackagePath.isEmpty() || !workingFolderHoldsFiles(request.workingFolder);
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    const int64_t attributes = platform::fileAttributes(folder);
+    return attributes >= 0 && (attributes & platform::faDirectory) && !(attributes & platform::faReadOnly);
+}
+
+// The mail client rebuilds its index when these are gone.  A move never
+// replaces a file, so with both present only Content.ucd is moved.
+void moveClientIndexFilesAside(const QString &clientFolder)
+{
+    const QString old = AddBackslash(clientFolder) + QStringLiteral("Content.old");
+    if (const QString found = findKnownFile(clientFolder, QStringLiteral("Content.old")); !found.isEmpty())
+        platform::deleteFile(found);
+    for (const QString &name : {QStringLiteral("Content.ucd"), QStringLiteral("Content.xml")}) {
+        if (const QString found = findKnownFile(clientFolder, name); !found.isEmpty())
+            platform::moveFile(found, old);
+    }
+}
+
+void writeRegistryEntry(platform::RegistryStore &store, const QString &key, const NewValues &values,
+                        const PackageNames &names)
+{
+    // Registry shares its store; this one belongs to the caller.
+    platform::Registry registry(platform::RootKey::CurrentUser,
+                                std::shared_ptr<platform::RegistryStore>(std::shared_ptr<void>(), &store));
+    if (!values.collection.isEmpty()) {
+        registry.openKey(key, true);
+        registry.writeString(QStringLiteral("Collection"), values.collection);
+        registry.closeKey();
+    }
+    if (!values.title.isEmpty()) {
+        // Never created here: a missing key makes the write fail, as the
+        // mail client's own tool did.
+        registry.openKey(key, false);
+        registry.writeString(QStringLiteral("Display"), names.numberedTitle);
+        registry.closeKey();
+    }
+}
+
+void describePackage(const QString &workingFolder, const NewValues &values, const PackageNames &names)
+{
+    QString path = findKnownFile(workingFolder, contentIni);
+    if (path.isEmpty())
+        path = AddBackslash(workingFolder) + contentIni;
+    platform::ProfileFile description(path);
+    if (!values.collection.isEmpty())
+        description.writeString(general, QStringLiteral("Collection"), values.collection);
+    if (!values.title.isEmpty()) {
+        description.writeString(general, QStringLiteral("Display"), names.numberedTitle);
+        description.writeString(general, QStringLiteral("File"), names.fileEntry);
+    }
+}
+
+// RewriteTextFile hands over raw lines; a line that is valid UTF-8 is taken
+// as UTF-8, any other as Windows-1252, and written back the same way.
+QByteArray flavorBytes(const QByteArray &line, const FlavorValues &values)
+{
+    if (QByteArrayView(line).isValidUtf8())
+        return flavorLine(QString::fromUtf8(line), values).toUtf8();
+    return platform::codepage1252::encode(flavorLine(platform::codepage1252::decode(line), values));
+}
+
+void rewritePage(const QString &workingFolder, const FlavorValues &values)
+{
+    const QString path = findKnownFile(workingFolder, flavorHtm);
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    RewriteTextFile(workingFolder, name.left(dot), name.mid(dot + 1),
+                    [&values](const QByteArray &line) { return flavorBytes(line, values); });
+}
+
+// Packs every file of the working folder into the new cabinet there and
+// reads it back.  Empty on success, else why not; no cabinet is left then.
+QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QString &cabinetPath)
+{
+    TCABFileContents &contents = *cabinet.CABFileContents();
+    contents.Clear();
+    contents.AddFiles(AddBackslash(workingFolder) + everyName);
+    const int packed = contents.Count();
+    cabinet.setTargetPath(workingFolder);
+    cabinet.setCABFile(cabinetPath);
+    QString failure;
+    try {
+        if (!cabinet.Compress())
+            failure = cabinet.ErrorString();
+    } catch (const ECABFileError &e) {
+        failure = cabinet.ErrorString().isEmpty() ? e.message() : cabinet.ErrorString();
+    } catch (const platform::PlatformError &e) {
+        failure = e.message();
+    }
+    if (failure.isEmpty()) {
+        cabinet.ReadContents();
+        if (cabinet.LastFailure() != TCABFile::Failure::None)
+            failure = cabinet.ErrorString();
+        else if (cabinet.CABFileContents()->Count() != packed)
+            failure = QStringLiteral("The new cabinet holds %1 of the %2 files.")
+                          .arg(cabinet.CABFileContents()->Count())
+                          .arg(packed);
+    }
+    if (!failure.isEmpty())
+        platform::deleteFile(cabinetPath);
+    return failure;
+}
+
+ConvertResult failed(ConvertResult result, ConvertOutcome outcome, const QString &error)
+{
+    result.outcome = outcome;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+QString safeFileName(const QString &text)
+{
+    QString safe = text;
+    for (QChar &c : safe) {
+        if (isForbiddenInFileName(c))
+            c = u'_';
+    }
+    if (!safe.isEmpty() && safe.count(u'.') == safe.size())
+        return QStringLiteral("_");
+    return safe;
+}
+
+QString packageBaseName(const QString &collection, const QString &title)
+{
+    QString name = u'_' + collection + u'-' + title;
+    name.replace(u' ', u'_');
+    return safeFileName(name);
+}
+
+QString lowerAsciiLetters(const QString &text)
+{
+    QString lowered = text;
+    for (QChar &c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lowered;
+}
+
+PackageNames packageNames(const QString &kindFolder, const QString &extension, const QString &collection,
+                          const QString &title, const std::function<bool(const QString &path)> &exists)
+{
+    const QString base = packageBaseName(collection, title);
+    const QString stem = AddBackslash(kindFolder) + lowerAsciiLetters(base);
+    int number = 0;
+    if (exists(stem + extension)) {
+        number = 1;
+        while (exists(stem + u'#' + QString::number(number) + extension))
+            ++number;
+    }
+    const QString suffix = number == 0 ? QString() : u'#' + QString::number(number);
+    PackageNames names;
+    names.baseName = base + suffix;
+    names.number = number;
+    names.numberedTitle = title + suffix;
+    names.targetPath = stem + suffix + extension;
+    names.cabinetName = names.baseName + QStringLiteral(".cab");
+    names.fileEntry = names.baseName + extension;
+    return names;
+}
+
+QString flavorLine(const QString &line, const FlavorValues &values)
+{
+    if (line.contains(u"<X-FILE>"))
+        return ReplaceAll(line, values.packageName, values.fileEntry);
+    if (line.contains(u"<X-FCOL>"))
+        return ReplaceAll(line, values.oldCollection, values.newCollection);
+    if (line.contains(u"<X-FDIS>"))
+        return ReplaceAll(line, values.oldTitle, values.numberedTitle);
+    if (line.contains(u"X-FCOL") || line.contains(u"X-FDIS"))
+        return ReplaceAll(ReplaceAll(line, values.oldCollection, values.newCollection), values.oldTitle,
+                          values.numberedTitle);
+    return line;
+}
+
+ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, platform::RegistryStore &registry,
+                             platform::ShellOpener &shell)
+{
+    Q_ASSERT(isValidKind(request.kind));
+    ConvertResult result;
+    if (nothingToConvert(request)) {
+        result.notice = {convertNoticeLine1, convertNoticeLine2, QString(), QString()};
+        return result;
+    }
+    if (!request.selectionProblem.isEmpty())
+        return failed(result, ConvertOutcome::Refused,
+                      damagedSelectionMessage.arg(request.selectedPackageName, request.selectionProblem));
+
+    const NewValues values = withDefaults(request);
+    result.newCollection = values.collection;
+    result.newTitle = values.title;
+
+    if (request.clientDataFolder.isEmpty())
+        return failed(result, ConvertOutcome::Refused, noClientFolderMessage);
+    const ContentKind &kind = contentKind(request.kind);
+    const QString kindFolder = AddBackslash(request.clientDataFolder) + QString::fromLatin1(kind.subFolder);
+    if (!isWritableFolder(kindFolder))
+        return failed(result, ConvertOutcome::Refused, targetFolderMessage.arg(kindFolder));
+
+    moveClientIndexFilesAside(request.clientDataFolder);
+    const QString extension = QString::fromLatin1(kind.extension);
+    const PackageNames names =
+        packageNames(kindFolder, extension, values.collection, values.title, platform::fileExistsIgnoreCase);
+    const FlavorValues page{request.selectedPackageName, names.fileEntry, request.oldCollection,
+                            values.collection,           request.oldTitle, names.numberedTitle};
+    try {
+        writeRegistryEntry(registry,
+                           contentKey + QString::fromLatin1(kind.registryName) + u'\\' + request.registryID,
+                           values, names);
+        RenameTildeFiles(request.workingFolder, everyName);
+        describePackage(request.workingFolder, values, names);
+        rewritePage(request.workingFolder, page);
+    } catch (const platform::PlatformError &e) {
+        return failed(result, ConvertOutcome::Failed, e.message());
+    }
+
+    const QString cabinetPath = AddBackslash(request.workingFolder) + names.cabinetName;
+    if (const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath); !failure.isEmpty())
+        return failed(result, ConvertOutcome::Failed, buildFailedMessage.arg(failure, request.selectedPackageName));
+    // Never over an existing file: a name taken since it was chosen fails
+    // the move, and the selected package stays.
+    if (!platform::moveFile(cabinetPath, names.targetPath)) {
+        platform::deleteFile(cabinetPath);
+        return failed(result, ConvertOutcome::Failed,
+                      moveFailedMessage.arg(names.targetPath, request.selectedPackageName));
+    }
+    // Only now, with the new package in its place, may the selected one go.
+    if (!request.dialogFileName.isEmpty() && platform::fileExists(request.dialogFileName)
+        && !platform::deleteFile(request.dialogFileName))
+        result.warnings << selectedNotDeletedMessage.arg(request.dialogFileName);
+
+    shell.open(names.targetPath, request.ownerWindow);
+    DeleteFiles(request.workingFolder, everyName);
+
+    result.outcome = ConvertOutcome::Converted;
+    result.targetPath = names.targetPath;
+    result.previewTarget = request.programFolder + QStringLiteral("Preview.htm");
+    result.oldCollection = QString();
+    result.oldTitle = QString();
+    result.newCollection = QString();
+    result.newTitle = QString();
+    result.focusSelect = true;
+    return result;
+}
+
+} // namespace content

@@ -1,0 +1,146 @@
+#pragma once
+// Convert: the package that Select unpacked into the working folder gets the
+// typed collection and title, is recorded in the mail client's registry entry,
+// packed into a new cabinet and put in the kind's sub-folder of the client
+// data folder in place of the selected package, then handed to the shell.
+//
+// The window copies what the operation needs into a ConvertRequest, calls
+// convertPackage and applies the ConvertResult; the command-line tool calls
+// the same operation.  Nothing is lost on the way: the selected package is
+// deleted only once the new one lies in its place, and every failure leaves
+// the selected package where it was and no new cabinet behind.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class TCABFile;
+
+namespace platform {
+class RegistryStore;
+class ShellOpener;
+} // namespace platform
+
+namespace content {
+
+// The notice of a Convert with nothing to convert.
+inline const QString convertNoticeLine1 = QStringLiteral("No file is selected, so there is nothing to convert.");
+inline const QString convertNoticeLine2 = QStringLiteral("Please select a file first, then try this button again.");
+
+// Messages of the failures the operation itself finds; %1 and %2 as named.
+// A damaged selection: %1 the package's name, %2 what was not read.
+inline const QString damagedSelectionMessage =
+    QStringLiteral("%1 is damaged (%2), so it is not converted. Nothing was changed.");
+// %1 the kind's folder.
+inline const QString targetFolderMessage =
+    QStringLiteral("The new package cannot be written to %1: the folder does not exist or cannot be written. "
+                   "Nothing was changed.");
+inline const QString noClientFolderMessage =
+    QStringLiteral("There is no folder for the new package. Nothing was changed.");
+// %1 the cabinet component's reason, %2 the selected package's name.
+inline const QString buildFailedMessage =
+    QStringLiteral("The new package could not be built. %1\n\n%2 is unchanged.");
+// %1 the target path, %2 the selected package's name.
+inline const QString moveFailedMessage =
+    QStringLiteral("The new package could not be put in place as %1.\n\n%2 is unchanged.");
+// A warning after a conversion: %1 the selected package's path.
+inline const QString selectedNotDeletedMessage =
+    QStringLiteral("The new package is in place, but %1 could not be deleted (read-only or in use).");
+
+// Everything Convert reads at the moment of the click, as values.
+struct ConvertRequest
+{
+    int kind = 0; // ContentRadioGroup's index now, not at the time of Select
+    QString clientDataFolder;
+    QString workingFolder;
+    QString programFolder; // ends with the separator
+    QString selectedPackagePath;
+    QString selectedPackageName;
+    QString selectionProblem; // non-empty: the package was not read whole
+    QString dialogFileName;   // the file Convert deletes once the new one is in place
+    QString oldCollection;
+    QString oldTitle;
+    QString newCollection;
+    QString newTitle;
+    QString registryID;
+    quintptr ownerWindow = 0; // for the shell's "open"
+};
+
+enum class ConvertOutcome {
+    NothingSelected, // the notice; nothing changed
+    Refused,         // a damaged selection or no folder for the new package; nothing changed
+    Failed,          // a step failed: `error` says which; the steps before it stay done
+    Converted,
+};
+
+// What the window applies, in this order.  A field left empty (nullopt)
+// keeps its text.
+struct ConvertResult
+{
+    ConvertOutcome outcome = ConvertOutcome::NothingSelected;
+    std::optional<QString> oldCollection;
+    std::optional<QString> oldTitle;
+    std::optional<QString> newCollection; // the defaulted value, or emptied after a conversion
+    std::optional<QString> newTitle;
+    QString previewTarget; // the start page after a conversion; empty: leave the preview
+    bool focusSelect = false;
+    QStringList notice; // four lines for ShowNotice, or none
+    QStringList warnings;
+    QString error; // for the standard error box
+    QString targetPath; // where the new package lies after a conversion
+};
+
+ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, platform::RegistryStore &registry,
+                             platform::ShellOpener &shell);
+
+// --- The naming rules, shared with the command-line tool and the tests ----
+
+// `text` with every character a file name may not hold (\ / : * ? " < > |,
+// control characters) replaced by "_"; a name of dots alone becomes "_" too.
+// Only file names are made safe this way: Content.ini, Flavor.htm and the
+// registry keep the text as typed.
+QString safeFileName(const QString &text);
+
+// "_" + collection + "-" + title, every blank as "_", made safe; letter case
+// as typed.
+QString packageBaseName(const QString &collection, const QString &title);
+
+// Only the ASCII letters A to Z lowered; every other character as it is.
+QString lowerAsciiLetters(const QString &text);
+
+struct PackageNames
+{
+    QString baseName;      // numbered
+    int number = 0;        // 0: the first name was free
+    QString numberedTitle; // the title written everywhere
+    QString targetPath;    // kind folder + lowered numbered base + extension
+    QString cabinetName;   // numbered base + ".cab"
+    QString fileEntry;     // numbered base + extension, the [General] File value
+};
+
+// The names of the new package in `kindFolder`: when the lowered name is
+// taken (`exists`, which should ignore letter case as the mail client's file
+// system does), "#1", "#2" ... is appended until a name is free.
+PackageNames packageNames(const QString &kindFolder, const QString &extension, const QString &collection,
+                          const QString &title, const std::function<bool(const QString &path)> &exists);
+
+// --- The page's marker lines ----------------------------------------------
+
+struct FlavorValues
+{
+    QString packageName; // the selected package's file name
+    QString fileEntry;
+    QString oldCollection;
+    QString newCollection;
+    QString oldTitle;
+    QString numberedTitle;
+};
+
+// One line of Flavor.htm: the first test that matches decides.  "<X-FILE>":
+// the package name becomes the File entry; else "<X-FCOL>": the collection;
+// else "<X-FDIS>": the title; else "X-FCOL" or "X-FDIS": the collection, then
+// the title; else unchanged.  Replacement is literal and an empty old text
+// changes nothing.
+QString flavorLine(const QString &line, const FlavorValues &values);
+
+} // namespace content

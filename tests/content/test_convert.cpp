@@ -1,0 +1,346 @@
+// Convert's rules on their own (names, the page's marker lines) and the
+// operation's safety where the window cannot reach: the client index files,
+// a second Convert, a damaged selection and a disk that fills up while the
+// cabinet is written.  The whole road through the window is in tests/app.
+#include "fixturefiles.h"
+
+#include "cabinet/cabfiles.h"
+#include "content/convertpackage.h"
+#include "content/kinds.h"
+#include "content/workfolder.h"
+#include "doubles/memoryregistrystore.h"
+#include "doubles/recordingshell.h"
+#include "platform/winfiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
+
+using namespace content;
+using testfiles::entryNames;
+using testfiles::readBytes;
+using testfiles::writeBytes;
+
+namespace {
+
+TEST(PackageNames, FollowTheNamingRules)
+{
+    const struct Row {
+        const char *name;
+        const char *collection, *title;
+        QStringList existing; // in the Letter folder
+        const char *target, *cabinet, *fileEntry, *title_;
+    } rows[] = {
+        {"the example", "Spring Flowers", "Tulips", {}, "_spring_flowers-tulips.imf", "_Spring_Flowers-Tulips.cab",
+         "_Spring_Flowers-Tulips.imf", "Tulips"},
+        {"the example taken once", "Spring Flowers", "Tulips", {"_spring_flowers-tulips.imf"},
+         "_spring_flowers-tulips#1.imf", "_Spring_Flowers-Tulips#1.cab", "_Spring_Flowers-Tulips#1.imf", "Tulips#1"},
+        {"the example taken twice", "Spring Flowers", "Tulips",
+         {"_spring_flowers-tulips.imf", "_spring_flowers-tulips#1.imf"}, "_spring_flowers-tulips#2.imf",
+         "_Spring_Flowers-Tulips#2.cab", "_Spring_Flowers-Tulips#2.imf", "Tulips#2"},
+        {"a gap in the numbers is not filled backwards", "Spring Flowers", "Tulips",
+         {"_spring_flowers-tulips.imf", "_spring_flowers-tulips#2.imf"}, "_spring_flowers-tulips#1.imf",
+         "_Spring_Flowers-Tulips#1.cab", "_Spring_Flowers-Tulips#1.imf", "Tulips#1"},
+        {"both boxes empty (old values empty too)", "", "", {}, "_-.imf", "_-.cab", "_-.imf", ""},
+        {"only a title: the old collection stands", "Seasons", "Tulips", {}, "_seasons-tulips.imf",
+         "_Seasons-Tulips.cab", "_Seasons-Tulips.imf", "Tulips"},
+        {"upper case", "SPRING", "TULIPS", {}, "_spring-tulips.imf", "_SPRING-TULIPS.cab", "_SPRING-TULIPS.imf",
+         "TULIPS"},
+        {"accented letters stay as typed", "\xc3\x89t\xc3\xa9", "Plage \xc3\x9c", {},
+         "_\xc3\x89t\xc3\xa9-plage_\xc3\x9c.imf", "_\xc3\x89t\xc3\xa9-Plage_\xc3\x9c.cab",
+         "_\xc3\x89t\xc3\xa9-Plage_\xc3\x9c.imf", "Plage \xc3\x9c"},
+        {"the selected package's own name", "Seasons", "Summer", {"_seasons-summer.imf"}, "_seasons-summer#1.imf",
+         "_Seasons-Summer#1.cab", "_Seasons-Summer#1.imf", "Summer#1"},
+        {"forbidden characters in the file name only", "a/b\\c:d", "*?\"<>|\t\x01", {}, "_a_b_c_d-________.imf",
+         "_a_b_c_d-________.cab", "_a_b_c_d-________.imf", "*?\"<>|\t\x01"},
+        {"a folder climb stays in the folder", "..", "../../x", {}, "_..-.._.._x.imf", "_..-.._.._x.cab",
+         "_..-.._.._x.imf", "../../x"},
+        {"taken in another letter case", "Spring Flowers", "Tulips", {"_SPRING_Flowers-TULIPS.IMF"},
+         "_spring_flowers-tulips#1.imf", "_Spring_Flowers-Tulips#1.cab", "_Spring_Flowers-Tulips#1.imf", "Tulips#1"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir client;
+        const QString folder = client.path() + "/Letter";
+        QDir().mkpath(folder);
+        for (const QString &name : row.existing)
+            writeBytes(folder + "/" + name, "taken");
+
+        const PackageNames names = packageNames(folder, ".imf", QString::fromUtf8(row.collection),
+                                                QString::fromUtf8(row.title), platform::fileExistsIgnoreCase);
+
+        EXPECT_EQ(names.targetPath, folder + "/" + QString::fromUtf8(row.target));
+        EXPECT_EQ(names.cabinetName, QString::fromUtf8(row.cabinet));
+        EXPECT_EQ(names.fileEntry, QString::fromUtf8(row.fileEntry));
+        EXPECT_EQ(names.numberedTitle, QString::fromUtf8(row.title_));
+        EXPECT_EQ(QFileInfo(names.targetPath).path(), folder) << "the name leaves the kind folder";
+    }
+}
+
+TEST(PackageNames, ANameOfDotsAloneIsNoName)
+{
+    for (const char *dots : {".", "..", "..."})
+        EXPECT_EQ(safeFileName(dots), QStringLiteral("_")) << dots;
+    EXPECT_EQ(safeFileName("a.b"), QStringLiteral("a.b"));
+    EXPECT_EQ(safeFileName(""), QString());
+}
+
+TEST(FlavorLine, TheFirstMatchingMarkerDecides)
+{
+    const FlavorValues values{"summer.imf", "_Seasons-Beach#1.imf", "Seasons", "Holidays", "Summer", "Beach#1"};
+    const struct Row {
+        const char *name, *line, *expected;
+    } rows[] = {
+        {"file marker", "<X-FILE>summer.imf</X-FILE>", "<X-FILE>_Seasons-Beach#1.imf</X-FILE>"},
+        {"file marker: both occurrences, nothing else", "<X-FILE>summer.imf Seasons Summer summer.imf",
+         "<X-FILE>_Seasons-Beach#1.imf Seasons Summer _Seasons-Beach#1.imf"},
+        {"collection marker", "<X-FCOL>Seasons</X-FCOL>", "<X-FCOL>Holidays</X-FCOL>"},
+        {"collection marker: the title stays", "<X-FCOL>Seasons Summer", "<X-FCOL>Holidays Summer"},
+        {"title marker", "<X-FDIS>Summer</X-FDIS>", "<X-FDIS>Beach#1</X-FDIS>"},
+        {"both markers: only the collection", "<X-FCOL>Seasons</X-FCOL><X-FDIS>Summer</X-FDIS>",
+         "<X-FCOL>Holidays</X-FCOL><X-FDIS>Summer</X-FDIS>"},
+        {"closing tag alone: both", "Seasons Summer</X-FDIS>", "Holidays Beach#1</X-FDIS>"},
+        {"marker without brackets: both", "X-FCOL Seasons, Summer", "X-FCOL Holidays, Beach#1"},
+        {"letter case counts", "<x-fcol>Seasons Summer", "<x-fcol>Seasons Summer"},
+        {"no marker", "<p>Seasons Summer summer.imf</p>", "<p>Seasons Summer summer.imf</p>"},
+        {"empty line", "", ""},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(flavorLine(QString::fromUtf8(row.line), values), QString::fromUtf8(row.expected)) << row.name;
+
+    FlavorValues emptyOld = values;
+    emptyOld.oldCollection.clear();
+    EXPECT_EQ(flavorLine("<X-FCOL></X-FCOL>", emptyOld), QStringLiteral("<X-FCOL></X-FCOL>"))
+        << "an empty old collection changes nothing";
+    EXPECT_EQ(flavorLine("Summer</X-FCOL>", emptyOld), QStringLiteral("Beach#1</X-FCOL>"));
+}
+
+using Files = std::map<QString, QByteArray>;
+
+// A Select already done: the package unpacked in the working folder, the
+// package file in its kind folder, the request filled as the window would.
+class ConvertTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { prepare(m_temp.path()); }
+
+    void prepare(const QString &root, const QString &working = {})
+    {
+        m_client = root + "/Client";
+        m_working = working.isEmpty() ? root + "/Working" : working;
+        for (int kind = 0; kind < kindCount; ++kind)
+            QDir().mkpath(m_client + "/" + contentKind(kind).subFolder);
+        QDir().mkpath(m_working);
+        setWorkingFolder(m_working);
+        m_request = {};
+        m_request.kind = kindLetter;
+        m_request.clientDataFolder = m_client;
+        m_request.workingFolder = m_working;
+        m_request.programFolder = root + "/Program/";
+    }
+
+    void selectUnpacked(const Files &files, const QString &collection = "Seasons", const QString &title = "Summer")
+    {
+        m_selected = m_client + "/Letter/summer.imf";
+        writeBytes(m_selected, "the selected package");
+        for (const auto &[name, bytes] : files)
+            writeBytes(m_working + "/" + name, bytes);
+        m_request.selectedPackagePath = m_selected;
+        m_request.selectedPackageName = "summer.imf";
+        m_request.dialogFileName = m_selected;
+        m_request.oldCollection = collection;
+        m_request.oldTitle = title;
+        m_request.registryID = "100417";
+    }
+
+    ConvertResult convert() { return convertPackage(m_request, m_cabinet, m_registry, m_shell); }
+
+    // What a failed Convert must leave: the selected package, the unpacked
+    // files and no new cabinet anywhere.
+    void expectNothingLost(const QStringList &unpacked)
+    {
+        EXPECT_EQ(readBytes(m_selected), QByteArray("the selected package"));
+        EXPECT_EQ(entryNames(m_client + "/Letter"), QStringList{"summer.imf"});
+        EXPECT_EQ(entryNames(m_working), unpacked);
+        EXPECT_TRUE(m_shell.calls().empty());
+    }
+
+    QTemporaryDir m_temp;
+    QString m_client, m_working, m_selected;
+    ConvertRequest m_request;
+    TCABFile m_cabinet;
+    doubles::MemoryRegistryStore m_registry;
+    RecordingShellOpener m_shell;
+};
+
+const Files smallPackage{{"Content.ini", "[General]\r\nCollection=Seasons\r\nDisplay=Summer\r\nID=100417\r\n"},
+                         {"Flavor.htm", "<X-FCOL>Seasons</X-FCOL>\r\n"}};
+
+TEST_F(ConvertTest, TheClientIndexFilesAreMovedAsideWithoutReplacing)
+{
+    const struct Row {
+        QStringList before, after;
+        const char *oldHolds;
+    } rows[] = {
+        {{"Content.ucd", "Content.xml"}, {"Content.old", "Content.xml"}, "Content.ucd"},
+        {{"Content.xml"}, {"Content.old"}, "Content.xml"},
+        {{"Content.old"}, {}, nullptr},
+        {{"Content.old", "Content.ucd"}, {"Content.old"}, "Content.ucd"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.before.join(", ").toStdString());
+        QTemporaryDir root;
+        prepare(root.path());
+        selectUnpacked(smallPackage);
+        for (const QString &name : row.before)
+            writeBytes(m_client + "/" + name, name.toUtf8());
+
+        ASSERT_EQ(convert().outcome, ConvertOutcome::Converted);
+
+        QStringList after = entryNames(m_client).filter("Content.");
+        EXPECT_EQ(after, row.after);
+        if (row.oldHolds) {
+            EXPECT_EQ(readBytes(m_client + "/Content.old"), QByteArray(row.oldHolds));
+        }
+    }
+}
+
+TEST_F(ConvertTest, ConvertAgainWithoutANewSelectShowsTheNotice)
+{
+    selectUnpacked(smallPackage);
+    ASSERT_EQ(convert().outcome, ConvertOutcome::Converted);
+    const QStringList letters = entryNames(m_client + "/Letter");
+    const int writes = m_registry.writeCount();
+
+    // The window still holds the converted package's path.
+    const ConvertResult again = convert();
+
+    EXPECT_EQ(again.outcome, ConvertOutcome::NothingSelected);
+    EXPECT_EQ(again.notice, (QStringList{convertNoticeLine1, convertNoticeLine2, "", ""}));
+    EXPECT_EQ(again.error, QString());
+    EXPECT_FALSE(again.newCollection.has_value());
+    EXPECT_EQ(entryNames(m_client + "/Letter"), letters);
+    EXPECT_EQ(m_registry.writeCount(), writes);
+    EXPECT_EQ(m_shell.calls().size(), 1u);
+}
+
+TEST_F(ConvertTest, ADamagedSelectionIsRefusedAndNothingChanges)
+{
+    selectUnpacked(smallPackage);
+    writeBytes(m_client + "/Content.xml", "index");
+    m_request.selectionProblem = "the data of Flavor.htm";
+    m_request.newCollection = "Holidays";
+
+    const ConvertResult result = convert();
+
+    EXPECT_EQ(result.outcome, ConvertOutcome::Refused);
+    EXPECT_EQ(result.error, damagedSelectionMessage.arg("summer.imf", "the data of Flavor.htm"));
+    EXPECT_FALSE(result.newCollection.has_value()) << "the boxes keep what the user typed";
+    EXPECT_EQ(readBytes(m_working + "/Content.ini"), smallPackage.at("Content.ini"));
+    EXPECT_TRUE(QFileInfo::exists(m_client + "/Content.xml"));
+    EXPECT_EQ(m_registry.writeCount(), 0);
+    expectNothingLost({"Content.ini", "Flavor.htm"});
+}
+
+TEST_F(ConvertTest, AReadOnlySelectedPackageStaysAndTheUserIsWarned)
+{
+    selectUnpacked(smallPackage);
+    QFile::setPermissions(m_selected, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    const ConvertResult result = convert();
+
+    EXPECT_EQ(result.outcome, ConvertOutcome::Converted);
+    EXPECT_EQ(result.warnings, QStringList{selectedNotDeletedMessage.arg(m_selected)});
+    EXPECT_TRUE(QFileInfo::exists(m_selected));
+    EXPECT_TRUE(QFileInfo::exists(result.targetPath));
+}
+
+// Random bytes do not compress, so the cabinet is as large as the package.
+QByteArray incompressible(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+constexpr qsizetype pictureSize = 160 * 1024;
+
+void expectTheFullDiskIsReported(const ConvertResult &result)
+{
+    EXPECT_EQ(result.outcome, ConvertOutcome::Failed);
+    EXPECT_TRUE(result.error.startsWith("The new package could not be built. Cannot build \"_Seasons-Summer.cab\""))
+        << result.error.toStdString();
+    EXPECT_TRUE(result.error.endsWith("summer.imf is unchanged.")) << result.error.toStdString();
+}
+
+class ConvertOnAFullDisk : public ConvertTest
+{
+protected:
+    void runConversion()
+    {
+        selectUnpacked({{"Content.ini", smallPackage.at("Content.ini")}, {"big.jpg", incompressible(pictureSize)}});
+        const ConvertResult result = convert();
+        expectTheFullDiskIsReported(result);
+        expectNothingLost({"Content.ini", "big.jpg"});
+        EXPECT_EQ(readBytes(m_working + "/big.jpg"), incompressible(pictureSize));
+    }
+};
+
+// The working folder on a small tmpfs that holds the unpacked package but not
+// the cabinet as well.  Mounting needs a mount namespace of our own, so the
+// test runs again in a child under unshare; where that is not permitted, a
+// file-size limit makes the same writes fail in this process.
+TEST_F(ConvertOnAFullDisk, KeepsTheSelectedPackageAndSaysWhy)
+{
+    const QByteArray tinyDisk = qgetenv("QUILLBOX_TINY_DISK");
+    if (!tinyDisk.isEmpty()) {
+        prepare(m_temp.path(), QString::fromLocal8Bit(tinyDisk));
+        runConversion();
+        return;
+    }
+    const QString mountPoint = m_temp.path() + "/tiny";
+    QDir().mkpath(mountPoint);
+    const QString mount = QStringLiteral("mount -t tmpfs -o size=%1k tmpfs \"$1\"").arg(pictureSize / 1024 + 64);
+    QProcess probe;
+    probe.start("unshare", {"-m", "sh", "-c", mount, "sh", mountPoint});
+    const bool namespaces = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit
+                            && probe.exitCode() == 0;
+    if (namespaces) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUILLBOX_TINY_DISK", mountPoint);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("unshare", {"-m", "sh", "-c", mount + " && exec \"$2\" --gtest_filter=\"$3\"", "sh", mountPoint,
+                                QCoreApplication::applicationFilePath(),
+                                "ConvertOnAFullDisk.KeepsTheSelectedPackageAndSaysWhy"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    // No namespaces here: writes beyond the limit fail with EFBIG instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    selectUnpacked({{"Content.ini", smallPackage.at("Content.ini")}, {"big.jpg", incompressible(pictureSize)}});
+    rlimit limited = old;
+    limited.rlim_cur = pictureSize / 2;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const ConvertResult result = convert();
+    setrlimit(RLIMIT_FSIZE, &old);
+    expectTheFullDiskIsReported(result);
+    expectNothingLost({"Content.ini", "big.jpg"});
+}
+
+} // namespace

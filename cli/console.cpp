@@ -2,6 +2,8 @@
 
 #include "cabinet/cabinetmessages.h"
 #include "content/kinds.h"
+#include "content/workfolder.h"
+#include "platform/profilefile.h"
 
 #include <QFileInfo>
 
@@ -94,6 +96,18 @@ QString packageFileProblem(const QString &path)
     if (!file.isFile())
         return QStringLiteral("%1: not a regular file").arg(path);
     return QString();
+}
+
+PackageDescription readDescription(const QString &folder)
+{
+    const QString path = content::findKnownFile(folder, QStringLiteral("Content.ini"));
+    if (path.isEmpty())
+        return {};
+    const platform::ProfileFile description(path);
+    const QString general = QStringLiteral("General");
+    return {description.readString(general, QStringLiteral("Collection"), QString()),
+            description.readString(general, QStringLiteral("Display"), QString()),
+            description.readString(general, QStringLiteral("ID"), QString())};
 }
 
 std::optional<int> kindFromName(const QString &name)

@@ -48,6 +48,16 @@ int usageError(const CommandHelp &help, const QString &reason);
 // device would never end.
 QString packageFileProblem(const QString &path);
 
+// [General] Collection, Display and ID of the Content.ini unpacked into
+// `folder` (found whatever its letter case); empty where it has none.
+struct PackageDescription
+{
+    QString collection;
+    QString title;
+    QString id;
+};
+PackageDescription readDescription(const QString &folder);
+
 // The content kind named on the command line ("letter", "ecard", "sound",
 // "animation", "skin", letter case ignored); nothing for any other text.
 std::optional<int> kindFromName(const QString &name);

@@ -3,8 +3,6 @@
 #include "cli/commands.h"
 
 #include "cabinet/cabfiles.h"
-#include "content/workfolder.h"
-#include "platform/profilefile.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -35,7 +33,7 @@ struct Listing
 
 // [General] of the package's Content.ini, read from a private copy: the
 // package is unpacked into a folder of its own that is removed afterwards.
-void readDescription(TCABFile &cabinet, Listing &listing)
+void describe(TCABFile &cabinet, Listing &listing)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -43,14 +41,10 @@ void readDescription(TCABFile &cabinet, Listing &listing)
     const QuietCabinetMessages quiet;
     cabinet.setTargetPath(folder.path());
     cabinet.Decompress();
-    const QString path = content::findKnownFile(folder.path(), QStringLiteral("Content.ini"));
-    if (path.isEmpty())
-        return;
-    const platform::ProfileFile description(path);
-    const QString general = QStringLiteral("General");
-    listing.collection = description.readString(general, QStringLiteral("Collection"), QString());
-    listing.title = description.readString(general, QStringLiteral("Display"), QString());
-    listing.id = description.readString(general, QStringLiteral("ID"), QString());
+    const PackageDescription description = cli::readDescription(folder.path());
+    listing.collection = description.collection;
+    listing.title = description.title;
+    listing.id = description.id;
 }
 
 Listing listPackage(const QString &package)
@@ -73,7 +67,7 @@ Listing listPackage(const QString &package)
         listing.error = cabinet.ErrorString();
         return listing;
     }
-    readDescription(cabinet, listing);
+    describe(cabinet, listing);
     return listing;
 }
 

@@ -41,6 +41,27 @@ const QList<Command> &commands()
               "                         (the LZX window, 32 KB to 2 MB)\n"
               "  -h, --help             show this help")},
          QStringLiteral("build a cabinet from a folder"), runBuild},
+        {{QStringLiteral("convert"), QStringLiteral("--kind KIND [OPTIONS] PACKAGE...")
+          , QStringLiteral(
+              "Gives each PACKAGE a new collection and title, as the window program's\n"
+              "Convert does: the mail client's registry entry for the package gets the\n"
+              "new values, the new package is named \"_collection-title\" (with \"#1\",\n"
+              "\"#2\" ... when that name is taken) in the kind's folder of the client\n"
+              "data folder, the PACKAGE itself is deleted once the new one is in place,\n"
+              "and the new package is handed to the desktop's \"open\".  Each package is\n"
+              "unpacked into a private working folder; one that fails leaves its PACKAGE\n"
+              "as it was and does not stop the others.\n\n"
+              "  --kind KIND         letter, ecard, sound, animation or skin (required)\n"
+              "  --collection TEXT   the new collection; by default each package's own\n"
+              "  --title TEXT        the new title; by default each package's own\n"
+              "  --no-open           do not hand the new packages to the desktop\n"
+              "  --jobs N            convert N packages at once (default 1)\n"
+              "  -h, --help          show this help\n\n"
+              "Each converted package is reported as \"PACKAGE -> NEW PATH\"; on a\n"
+              "terminal a progress bar shows how far the batch is.  The client data\n"
+              "folder is the mail client's (HKEY_CURRENT_USER\\Software\\IncrediMail\n"
+              "ApplicationPath), else Quillbox's own library folder.")},
+         QStringLiteral("give packages a new collection and title"), runConvert},
     };
     return table;
 }

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -117,10 +118,36 @@ bool haveTool(const QString &program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-QString samplesFolder()
+QJsonArray samplePackages()
 {
     const QString folder = QStringLiteral(QUILLBOX_SHARED_DIR "/samples");
-    return QFileInfo::exists(folder + QStringLiteral("/manifest.json")) ? folder : QString();
+    QFile manifest(folder + QStringLiteral("/manifest.json"));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return {};
+    QJsonArray packages;
+    for (const QJsonValue &value :
+         QJsonDocument::fromJson(manifest.readAll()).object()[QStringLiteral("packages")].toArray()) {
+        QJsonObject sample = value.toObject();
+        sample.insert(QStringLiteral("source"), folder + u'/' + sample[QStringLiteral("path")].toString());
+        packages.append(sample);
+    }
+    return packages;
+}
+
+void copySample(const QJsonObject &sample, const QString &path)
+{
+    ASSERT_TRUE(QFile::copy(sample[QStringLiteral("source")].toString(), path)) << path.toStdString();
+    // The shared copies are read-only, which would keep Convert from
+    // deleting the package it replaced.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+Files cabextractFiles(const QString &cabinet, const QString &folder)
+{
+    QString output;
+    EXPECT_EQ(runTool(QStringLiteral("cabextract"), {QStringLiteral("-q"), QStringLiteral("-d"), folder, cabinet}, &output), 0)
+        << output.toStdString();
+    return filesBelow(folder);
 }
 
 } // namespace clitest

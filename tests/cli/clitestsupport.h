@@ -2,6 +2,8 @@
 // Running quillbox-cli as a separate program, and the packages and folders
 // its tests work on.
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
@@ -51,7 +53,13 @@ QByteArray contentIni(const QString &collection, const QString &title, const QSt
 int runTool(const QString &program, const QStringList &arguments, QString *output = nullptr);
 bool haveTool(const QString &program);
 
-// The shared sample packages, or empty when they are not here.
-QString samplesFolder();
+// The sample packages of the shared manifest, each with "source" set to its
+// full path; empty when the samples are not here.
+QJsonArray samplePackages();
+// A copy of a sample at `path` that the test may change and delete.
+void copySample(const QJsonObject &sample, const QString &path);
+
+// What cabextract extracts from `cabinet` into `folder`.
+Files cabextractFiles(const QString &cabinet, const QString &folder);
 
 } // namespace clitest

@@ -52,6 +52,7 @@ TEST_F(CliTest, HelpForTheProgramAndEachCommand)
         {QStringLiteral("list"), QStringLiteral("--help")},
         {QStringLiteral("extract"), QStringLiteral("-h")},
         {QStringLiteral("build"), QStringLiteral("--help")},
+        {QStringLiteral("convert"), QStringLiteral("--help")},
     };
     for (const QStringList &request : requests) {
         const CliRun result = run(request);
@@ -265,12 +266,7 @@ TEST_F(CliTest, BuildPacksAFolderWithEachCompression)
         }
         ASSERT_EQ(result.status, 0) << compression.toStdString() << ": " << result.err.toStdString();
         const QString back = path(QStringLiteral("back-%1").arg(compression).replace(u':', u'-'));
-        QString output;
-        ASSERT_EQ(runTool(QStringLiteral("cabextract"), {QStringLiteral("-q"), QStringLiteral("-d"), back, cabinet},
-                          &output),
-                  0)
-            << output.toStdString();
-        EXPECT_EQ(filesBelow(back), files) << compression.toStdString();
+        EXPECT_EQ(cabextractFiles(cabinet, back), files) << compression.toStdString();
     }
 }
 
@@ -292,22 +288,17 @@ TEST_F(CliTest, BuildLeavesOutTheCabinetItself)
 // what cabextract gives.
 TEST_F(CliTest, SamplesListAndExtractLikeCabextract)
 {
-    const QString samples = samplesFolder();
+    const QJsonArray samples = samplePackages();
     if (samples.isEmpty())
         GTEST_SKIP() << "no sample packages here";
     if (!haveTool(QStringLiteral("cabextract")))
         GTEST_SKIP() << "cabextract is not installed";
-    QFile manifestFile(samples + QStringLiteral("/manifest.json"));
-    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
-    const QJsonArray packages =
-        QJsonDocument::fromJson(manifestFile.readAll()).object()[QStringLiteral("packages")].toArray();
-    ASSERT_FALSE(packages.isEmpty());
     int round = 0;
-    for (const QJsonValue &value : packages) {
+    for (const QJsonValue &value : samples) {
         const QJsonObject sample = value.toObject();
         const QString package = path(QStringLiteral("copy%1-").arg(++round))
                                 + QFileInfo(sample[QStringLiteral("path")].toString()).fileName();
-        ASSERT_TRUE(QFile::copy(samples + u'/' + sample[QStringLiteral("path")].toString(), package));
+        copySample(sample, package);
         const CliRun listed = run({QStringLiteral("list"), QStringLiteral("--json"), package});
         ASSERT_EQ(listed.status, 0) << package.toStdString() << listed.err.toStdString();
         const QJsonObject listing = QJsonDocument::fromJson(listed.out.toUtf8()).array().at(0).toObject();
@@ -317,11 +308,10 @@ TEST_F(CliTest, SamplesListAndExtractLikeCabextract)
         EXPECT_EQ(listing[QStringLiteral("id")].toString(), ini[QStringLiteral("id")].toString());
 
         const QString ours = path(QStringLiteral("ours%1").arg(round));
-        const QString theirs = path(QStringLiteral("theirs%1").arg(round));
         const CliRun extracted = run({QStringLiteral("extract"), package, ours});
         ASSERT_EQ(extracted.status, 0) << extracted.err.toStdString();
-        ASSERT_EQ(runTool(QStringLiteral("cabextract"), {QStringLiteral("-q"), QStringLiteral("-d"), theirs, package}), 0);
-        EXPECT_EQ(filesBelow(ours), filesBelow(theirs)) << package.toStdString();
+        EXPECT_EQ(filesBelow(ours), cabextractFiles(package, path(QStringLiteral("theirs%1").arg(round))))
+            << package.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "content/workfolder.h"
 #include "platform/profilefile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -96,6 +97,15 @@ QString packageFileProblem(const QString &path)
     if (!file.isFile())
         return QStringLiteral("%1: not a regular file").arg(path);
     return QString();
+}
+
+QString workingFolderTemplate()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // The XDG rules ignore a relative path.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/quillbox-cli-XXXXXX");
 }
 
 PackageDescription readDescription(const QString &folder)

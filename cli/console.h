@@ -48,6 +48,12 @@ int usageError(const CommandHelp &help, const QString &reason);
 // device would never end.
 QString packageFileProblem(const QString &path);
 
+// The template for a private working folder (QTemporaryDir): in the
+// session's runtime folder ($XDG_RUNTIME_DIR) when there is one, which
+// desktop sessions keep in memory and only the user may enter, so unpacking
+// and rewriting a package costs no disk writes; else in the temporary folder.
+QString workingFolderTemplate();
+
 // [General] Collection, Display and ID of the Content.ini unpacked into
 // `folder` (found whatever its letter case); empty where it has none.
 struct PackageDescription

@@ -128,7 +128,7 @@ PackageOutcome convertOne(const QString &package, const ConvertOptions &options,
     const QString name = QFileInfo(package).fileName();
     if (const QString problem = packageFileProblem(package); !problem.isEmpty())
         return {QString(), problem};
-    QTemporaryDir working;
+    QTemporaryDir working(workingFolderTemplate());
     if (!working.isValid())
         return {QString(), QStringLiteral("%1: cannot create a private working folder: %2").arg(package, working.errorString())};
 

@@ -34,7 +34,7 @@ QString unpack(const QString &package, const QString &folder)
 // only the top level of the package counts, as in the window.
 QString copyMedia(const QString &package, int kind, const QString &target)
 {
-    QTemporaryDir working;
+    QTemporaryDir working(workingFolderTemplate());
     if (!working.isValid())
         return QStringLiteral("cannot create a private working folder: %1").arg(working.errorString());
     if (const QString problem = unpack(package, working.path()); !problem.isEmpty())

@@ -35,7 +35,7 @@ struct Listing
 // package is unpacked into a folder of its own that is removed afterwards.
 void describe(TCABFile &cabinet, Listing &listing)
 {
-    QTemporaryDir folder;
+    QTemporaryDir folder(workingFolderTemplate());
     if (!folder.isValid())
         return;
     const QuietCabinetMessages quiet;

@@ -40,7 +40,9 @@ QProcessEnvironment environmentFor(const QString &home)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     environment.insert(QStringLiteral("QUILLBOX_REGISTRY"), home + QStringLiteral("/registry.reg"));
     environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     QDir().mkpath(home + QStringLiteral("/tmp"));
+    QDir().mkpath(home + QStringLiteral("/run"));
     return environment;
 }
 

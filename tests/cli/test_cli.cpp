@@ -170,6 +170,7 @@ TEST_F(CliTest, ListShowsStoredFilesAndTheDescription)
     EXPECT_TRUE(listings.at(1).toObject()[QStringLiteral("error")].toString().contains(QStringLiteral("gone.imf")));
     // Listing leaves nothing beside the package.
     EXPECT_EQ(QDir(m_home.path()).entryList(QDir::Files), QStringList{QStringLiteral("summer.imf")});
+    EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
     EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
 }
 

@@ -124,6 +124,7 @@ TEST_F(ConvertTest, EveryKindLikeTheWindow)
             EXPECT_EQ(cabextractFiles(target, path(QStringLiteral("theirs%1").arg(round))), after);
         }
     }
+    EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
     EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
 }
 
@@ -205,6 +206,9 @@ TEST_F(ConvertTest, HandsEachNewPackageToTheDesktop)
 // the package stays; its neighbours are converted all the same.
 TEST_F(ConvertTest, DamagedOrMissingPackagesAreRefusedAndKept)
 {
+    // Without a runtime folder the private working folders go to the
+    // temporary folder.
+    m_environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     makeOwnPackage(QStringLiteral("good.imf"), QStringLiteral("G"), QStringLiteral("Good"), QStringLiteral("{G}"));
     makeOwnPackage(QStringLiteral("whole.imf"), QStringLiteral("D"), QStringLiteral("Damaged"), QStringLiteral("{D}"));
     const QByteArray whole = readFile(path(QStringLiteral("whole.imf")));
@@ -221,6 +225,7 @@ TEST_F(ConvertTest, DamagedOrMissingPackagesAreRefusedAndKept)
     EXPECT_EQ(readFile(path(QStringLiteral("damaged.imf"))), truncated);
     EXPECT_EQ(registryValue(QStringLiteral("Letter\\{D}"), QStringLiteral("Display")), QStringLiteral("<missing>"));
     EXPECT_EQ(QDir(m_client + QStringLiteral("/Letter")).entryList(QDir::Files), QStringList{QStringLiteral("_g-new.imf")});
+    EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
     EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
 }
 

@@ -137,53 +137,25 @@ void emptyDialogFileName(QFileDialog &dialog)
 
 } // namespace
 
-// The window as Select sees it: the open dialog, the message box, the kind,
-// the fields, the preview and the program-wide state.
-class TfrmMain::SelectSeam : public content::SelectHost
+// What Select asks of the user, through the window's own dialog and boxes.
+class TfrmMain::SelectDialogs : public content::SelectDialogs
 {
 public:
-    explicit SelectSeam(TfrmMain &window) : m_window(window) {}
+    explicit SelectDialogs(TfrmMain &window) : m_window(window) {}
 
-    void setDialogFileName(const QString &fileName) override
+    std::optional<QString> choosePackage(const QString &initialFolder) override
     {
-        m_window.m_dialogFileName = fileName;
-        if (!fileName.isEmpty()) {
-            m_window.ContentDialog->selectFile(fileName);
-            return;
-        }
-        emptyDialogFileName(*m_window.ContentDialog);
+        QFileDialog &dialog = *m_window.ContentDialog;
+        emptyDialogFileName(dialog);
+        dialog.setDirectory(initialFolder);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.selectedFiles().value(0);
     }
-    void setDialogInitialFolder(const QString &folder) override { m_window.ContentDialog->setDirectory(folder); }
-    bool executeDialog() override
-    {
-        if (m_window.ContentDialog->exec() != QDialog::Accepted)
-            return false;
-        // Read once here: the dialog forgets the name as soon as the next
-        // Select empties it, and Convert still needs it.
-        m_window.m_dialogFileName = m_window.ContentDialog->selectedFiles().value(0);
-        return true;
-    }
-    QString dialogFileName() const override { return m_window.m_dialogFileName; }
     void showInformation(const QString &text) override
     {
         QMessageBox::information(&m_window, QStringLiteral("Quillbox"), text);
     }
-    int contentKindIndex() const override { return m_window.ContentRadioGroup->itemIndex(); }
-    void setOldCollection(const QString &text) override { m_window.edtOldCollection->setText(text); }
-    void setOldTitle(const QString &text) override { m_window.edtOldTitle->setText(text); }
-    void setRegistryID(const QString &text) override { m_window.edtRegistryID->setText(text); }
-    void setPreviewTarget(const QString &path) override { m_window.edtFilename->setText(path); }
-    void navigatePreview(const QString &localFile) override { m_window.showPreview(localFile); }
-    QString clientDataFolder() const override { return m_window.m_state.clientDataFolder; }
-    QString workingFolder() const override { return m_window.m_state.workingFolder; }
-    QString programFolder() const override { return m_window.m_state.programFolder; }
-    void setSelectedPackage(const QString &path, const QString &name) override
-    {
-        m_window.m_state.selectedPackagePath = path;
-        m_window.m_state.selectedPackageName = name;
-    }
-    void setSoundFileName(const QString &name) override { m_window.m_state.soundFileName = name; }
-    TCABFile &cabFile() override { return *m_window.CABFile; }
 
 private:
     TfrmMain &m_window;
@@ -363,7 +335,6 @@ void TfrmMain::fixFolders()
     m_state.workingFolder = location.workingFolder;
     createSettingsFolders(location);
     m_state.settingsFile = location.settingsFile;
-    content::setWorkingFolder(m_state.workingFolder);
     content::setPreviewFolders(*ContentHtmlPanel, m_state.programFolder, m_state.workingFolder);
 }
 
@@ -414,8 +385,31 @@ void TfrmMain::ContentRadioGroupClick()
 
 void TfrmMain::btnSelectClick()
 {
-    SelectSeam seam(*this);
-    content::selectPackage(seam);
+    const content::SelectRequest request{ContentRadioGroup->itemIndex(), m_state.clientDataFolder,
+                                         m_state.workingFolder, m_state.programFolder};
+    SelectDialogs dialogs(*this);
+    applySelection(content::selectPackage(request, *CABFile, dialogs));
+}
+
+void TfrmMain::applySelection(const content::SelectResult &result)
+{
+    // Read once here: the dialog forgets the name as soon as the next Select
+    // empties it, and Convert still needs it.
+    m_dialogFileName = result.dialogFileName;
+    if (result.outcome != content::SelectOutcome::Selected)
+        return;
+    m_state.selectedPackagePath = result.selectedPackagePath;
+    m_state.selectedPackageName = result.selectedPackageName;
+    m_state.selectionProblem = result.selectionProblem;
+    if (result.soundFileName)
+        m_state.soundFileName = *result.soundFileName;
+    edtOldCollection->setText(result.oldCollection);
+    edtOldTitle->setText(result.oldTitle);
+    edtRegistryID->setText(result.registryID);
+    showPreview(result.previewTarget);
+    edtFilename->setText(result.previewTarget);
+    for (const QString &warning : result.warnings)
+        QMessageBox::warning(this, QStringLiteral("Warning"), warning);
 }
 
 namespace {

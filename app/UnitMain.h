@@ -16,6 +16,9 @@ class QWebEngineView;
 class RadioGroup;
 class TCABFile;
 class TGradient;
+namespace content {
+struct SelectResult;
+}
 
 class TfrmMain : public QWidget
 {
@@ -82,7 +85,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    class SelectSeam;
+    class SelectDialogs;
 
     void createControls();
     void createPreviewPanel();
@@ -96,6 +99,7 @@ private:
     void createSettingsFileIfMissing();
     void applyHintsSetting();
     void checkClientNotRunning();
+    void applySelection(const content::SelectResult &result);
 
     AppServices m_services;
     ProgramState m_state;

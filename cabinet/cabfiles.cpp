@@ -183,9 +183,14 @@ QString fdiReason(int code)
 
 } // namespace
 
+QString TCABFile::DisplayName() const
+{
+    return m_displayName.isEmpty() ? QFileInfo(m_cabFile).fileName() : m_displayName;
+}
+
 QString TCABFile::ErrorString() const
 {
-    const QString name = QFileInfo(m_cabFile).fileName();
+    const QString name = DisplayName();
     switch (m_lastFailure) {
     case Failure::None:
         return QString();

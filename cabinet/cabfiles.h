@@ -22,6 +22,7 @@ class TCABFile;
 class TCABFileContents;
 class FdiCallbacks;
 class FciCallbacks;
+class ExtractNames;
 
 // Raised by Compress when the cabinet library reports a failure; carries only
 // its message.
@@ -142,6 +143,12 @@ public:
     const TOverWriteFile &OnOverWriteFile() const { return m_onOverWriteFile; }
     void setOnOverWriteFile(TOverWriteFile handler) { m_onOverWriteFile = std::move(handler); }
 
+    // The name messages give the cabinet: the package the user chose, where
+    // CABFile is a working copy of it under another name.  Empty (the
+    // default) stands for CABFile's own file name.
+    QString DisplayName() const;
+    void setDisplayName(const QString &name) { m_displayName = name; }
+
     // The cabinet module to load; empty (the default) means the program
     // folder's cabinet.so.  Tests point this at a copy or a stand-in.
     QString libraryPath() const { return m_libraryPath; }
@@ -153,8 +160,19 @@ public:
     void ReadContents();
     // Writes every file of the cabinet under TargetPath (or the current
     // directory).  True when the library reports the whole copy done.  Names
-    // that would land outside the target are skipped and reported once.
+    // are taken without regard to letter case, as on Windows: an entry whose
+    // name an earlier file has in another case replaces it through the
+    // overwrite rules.  Names that would land outside the target are skipped;
+    // control characters in a name, which Windows cannot store, are written
+    // as "_"; both are reported once, in one warning.
     bool Decompress();
+    // The stored names of the entries the last Decompress did not write, in
+    // the cabinet's order: names refused, files the library gave up on or
+    // could not create, files continued from or into another cabinet of a
+    // set, and, when the library stopped early, the entries of the list that
+    // ReadContents made of this cabinet which it never reached.  Files kept by
+    // OnOverWriteFile are not among them.
+    QStringList NotExtracted() const { return m_notExtracted; }
     // Builds CABFile from the entry list.  False only when the cabinet module
     // cannot be loaded or lacks its entry points; ECABFileError when the
     // library fails; platform::PlatformError when a source cannot be opened.
@@ -162,7 +180,10 @@ public:
 
     // Why the last ReadContents, Decompress or Compress fell short.  The
     // Parts fix those calls' results (nothing, a bool, an exception), so the
-    // reason is kept here for the callers that must tell the user more.
+    // reason is kept here for the callers that must tell the user more.  A
+    // Decompress that skipped files continued from another cabinet of a set
+    // reports LibraryError with FDIERROR_WRONG_CABINET, though the library
+    // itself succeeded.
     enum class Failure {
         None,           // the last operation did all it was asked
         CannotOpen,     // the cabinet file cannot be opened for reading
@@ -227,11 +248,27 @@ private:
     // library call is parked here, the library is told to stop, and it is
     // thrown again once the library has returned.
     std::exception_ptr m_pending;
-    // Extraction: entries refused for their names (name, reason), the target
-    // files still open (handle to path), and files the library gave up on.
+    // Extraction: entries refused for their names (name, reason), entries
+    // written under a name of their own (stored name, written path), the
+    // target files still open (handle to path and stored name), files the
+    // library gave up on, the copy-file notifications seen, whether a file
+    // continued from another cabinet was met, and the names on disk.
+    struct OpenTarget
+    {
+        QString path;
+        QString stored;
+    };
     std::vector<std::pair<QString, QString>> m_refused;
-    std::map<intptr_t, QString> m_openTargets;
-    std::vector<QString> m_incompleteTargets;
+    std::vector<std::pair<QString, QString>> m_renamed;
+    std::map<intptr_t, OpenTarget> m_openTargets;
+    std::vector<OpenTarget> m_incompleteTargets;
+    int m_filesNotified = 0;
+    bool m_metPartialFile = false;
+    ExtractNames *m_extractNames = nullptr;
+    QStringList m_notExtracted;
+    // The cabinet whose entries CABFileContents holds, as ReadContents left it.
+    QString m_listedCabinet;
+    QString m_displayName;
     // Building: the entry being added is stored under a UTF-8 name.
     bool m_storedNameIsUtf8 = false;
 };

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <climits>
@@ -54,6 +55,84 @@ private:
 };
 
 } // namespace
+
+// The names in the target folders, looked up without regard to letter case as
+// Windows does, so that "Flavor.htm" and "FLAVOR.HTM" in one cabinet are one
+// file, as they were where the package was made.  Each folder is read once,
+// when an entry first lands in it, and kept up to date as files are written:
+// a look-up per file would make a large cabinet quadratic.
+class ExtractNames
+{
+public:
+    struct Target
+    {
+        QString path;     // where to write the entry
+        QString existing; // a file already there under the name in any case; empty when none
+    };
+
+    // `base` is TargetPath with a trailing "/", or empty for the current
+    // directory; `relative` has "/" between its steps.  Each folder step takes
+    // the name of an existing folder that differs from it only in case.
+    Target resolve(const QString &base, const QString &relative)
+    {
+        Target target;
+        QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(base.isEmpty() ? QStringLiteral(".") : base));
+        const QStringList steps = relative.split(QLatin1Char('/'));
+        QString path = base;
+        for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+            Names &names = namesIn(folder);
+            const QString key = steps[i].toCaseFolded();
+            auto found = names.find(key);
+            if (found == names.end())
+                found = names.insert(key, {steps[i], true}); // about to be created
+            const QString step = found->folder ? found->name : steps[i];
+            folder += QLatin1Char('/') + step;
+            path += step + QLatin1Char('/');
+        }
+        const Names &names = namesIn(folder);
+        const auto found = names.constFind(steps.last().toCaseFolded());
+        if (found != names.constEnd() && !found->folder)
+            target.existing = path + found->name;
+        target.path = path + steps.last();
+        m_lastFolder = folder;
+        return target;
+    }
+
+    // The entry last resolved now lies on disk under `path`'s name.
+    void written(const QString &path)
+    {
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        namesIn(m_lastFolder).insert(name.toCaseFolded(), {name, false});
+    }
+
+private:
+    struct Entry
+    {
+        QString name;
+        bool folder;
+    };
+    using Names = QHash<QString, Entry>;
+
+    Names &namesIn(const QString &folder)
+    {
+        auto known = m_folders.find(folder);
+        if (known != m_folders.end())
+            return *known;
+        Names names;
+        std::vector<platform::FoundEntry> entries;
+        platform::findEntries(folder, QStringLiteral("*.*"), entries);
+        // Names that differ only in case may already lie here side by side;
+        // the first in sorted order stands for them, as findIgnoreCase chooses.
+        std::sort(entries.begin(), entries.end(),
+                  [](const platform::FoundEntry &a, const platform::FoundEntry &b) { return a.name < b.name; });
+        for (const platform::FoundEntry &entry : entries)
+            names.insert(entry.name.toCaseFolded(), {entry.name, (entry.attributes & platform::faDirectory) != 0});
+        return *m_folders.insert(folder, names);
+    }
+
+    QHash<QString, Names> m_folders;
+    QString m_lastFolder;
+};
 
 // The library's callbacks: each finds the component, forwards, and turns a
 // failure (an exception from an event handler included) into the library's
@@ -123,6 +202,13 @@ public:
                 return copyFile(*component, *info);
             case fdintCLOSE_FILE_INFO:
                 return closeFile(*component, *info);
+            case fdintPARTIAL_FILE:
+                // Begun in another cabinet of a set: it cannot be read from this one.
+                if (component->m_passMode == TCABFile::PassMode::Extract) {
+                    component->m_notExtracted << StoredName::decode(info->psz1, 0);
+                    component->m_metPartialFile = true;
+                }
+                return 0;
             default:
                 // Files continued from another cabinet of a set are neither
                 // listed nor extracted.
@@ -135,26 +221,42 @@ public:
     }
 
     // Files the library left unfinished are removed: a truncated file under its
-    // real name would pass for a good one.
-    static void finishExtraction(TCABFile &self)
+    // real name would pass for a good one.  When the library stopped early,
+    // the listed entries it never reached were not extracted either.
+    static void finishExtraction(TCABFile &self, bool stoppedEarly)
     {
-        for (const auto &[handle, path] : self.m_openTargets) {
+        for (const auto &[handle, target] : self.m_openTargets) {
             LegacyFile::close(handle);
-            self.m_incompleteTargets.push_back(path);
+            self.m_incompleteTargets.push_back(target);
         }
         self.m_openTargets.clear();
-        for (const QString &path : self.m_incompleteTargets)
-            QFile::remove(path);
+        for (const TCABFile::OpenTarget &target : self.m_incompleteTargets) {
+            QFile::remove(target.path);
+            self.m_notExtracted << target.stored;
+        }
         self.m_incompleteTargets.clear();
+        if (stoppedEarly && self.m_listedCabinet == self.m_cabFile) {
+            for (int i = self.m_filesNotified; i < self.m_contents->Count(); ++i)
+                self.m_notExtracted << self.m_contents->Items(i)->Name;
+        }
+        reportNames(self);
+    }
 
-        if (self.m_refused.empty())
+    // One warning for every name that could not be used as stored.
+    static void reportNames(TCABFile &self)
+    {
+        if (self.m_refused.empty() && self.m_renamed.empty())
             return;
-        QString text = QStringLiteral("Some files of \"%1\" were not extracted because they would have been written "
-                                      "outside the target folder:")
-                           .arg(QFileInfo(self.m_cabFile).fileName());
+        QStringList lines;
         for (const auto &[name, reason] : self.m_refused)
-            text += QStringLiteral("\n\"%1\": %2").arg(name, reason);
+            lines << QStringLiteral("%1: not extracted, as %2").arg(StoredName::forDisplay(name), reason);
+        for (const auto &[name, written] : self.m_renamed)
+            lines << QStringLiteral("%1: written as %2, as Windows cannot store control characters in a name")
+                         .arg(StoredName::forDisplay(name), StoredName::forDisplay(written));
         self.m_refused.clear();
+        self.m_renamed.clear();
+        const QString text = QStringLiteral("Some files of \"%1\" could not be written under their stored names:\n%2")
+                                 .arg(self.DisplayName(), boundedList(lines).join(QLatin1Char('\n')));
         try {
             cabinetMessages().showWarning(QStringLiteral("Warning"), text);
         } catch (...) {
@@ -174,32 +276,41 @@ public:
             return 0;
         }
 
+        ++self.m_filesNotified;
         QString relative;
         const StoredName::Refusal refusal = StoredName::relativePath(stored, relative);
         if (refusal != StoredName::Refusal::None) {
             self.m_refused.emplace_back(stored, StoredName::describe(refusal));
+            self.m_notExtracted << stored;
             return 0;
         }
+        const QString usable = StoredName::withoutControlCharacters(relative);
+        if (usable != relative)
+            self.m_renamed.emplace_back(stored, usable);
 
         QString base = self.m_targetPath;
         if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
             base += QLatin1Char('/');
-        const QString target = base + relative;
+        const ExtractNames::Target target = self.m_extractNames->resolve(base, usable);
         // A failure shows up as the target's creation failing just below.
-        TCABFile::CreateFolderPath(QFileInfo(QDir::current(), target).absolutePath());
+        TCABFile::CreateFolderPath(QFileInfo(QDir::current(), target.path).absolutePath());
 
         bool allow = true;
-        if (platform::fileExists(target)) {
+        if (!target.existing.isEmpty()) {
             if (self.m_onOverWriteFile)
-                self.m_onOverWriteFile(&self, target, allow);
+                self.m_onOverWriteFile(&self, target.existing, allow);
             if (allow)
-                platform::deleteFile(target);
+                platform::deleteFile(target.existing);
         }
         intptr_t handle = 0;
         if (allow) {
-            handle = LegacyFile::create(QFile::encodeName(target).constData());
-            if (handle != LegacyFile::kInvalidHandle)
-                self.m_openTargets.emplace(handle, target);
+            handle = LegacyFile::create(QFile::encodeName(target.path).constData());
+            if (handle != LegacyFile::kInvalidHandle) {
+                self.m_openTargets.emplace(handle, TCABFile::OpenTarget{target.path, stored});
+                self.m_extractNames->written(target.path);
+            } else {
+                self.m_notExtracted << stored;
+            }
         }
         self.m_currentFileName = stored;
         self.m_currentFileWritten = 0;
@@ -243,11 +354,13 @@ void TCABFile::ReadContents()
     m_contents->Clear();
     m_passMode = PassMode::List;
     ProcessCabinet();
+    m_listedCabinet = m_cabFile;
 }
 
 bool TCABFile::Decompress()
 {
     m_passMode = PassMode::Extract;
+    m_notExtracted.clear();
     return ProcessCabinet() == 0;
 }
 
@@ -311,16 +424,25 @@ int TCABFile::ProcessCabinet()
 
         m_pending = nullptr;
         m_refused.clear();
+        m_renamed.clear();
         m_openTargets.clear();
         m_incompleteTargets.clear();
+        m_filesNotified = 0;
+        m_metPartialFile = false;
+        ExtractNames names;
+        m_extractNames = &names;
         const BOOL copied = fdiCopy(context.get(), name.data(), path.data(), 0, &FdiCallbacks::notify, nullptr, this);
+        m_extractNames = nullptr;
         if (copied)
             result = 0;
         else if (m_pending || error.erfOper == FDIERROR_USER_ABORT)
             setFailure(Failure::Aborted, error.erfOper);
         else
             setFailure(Failure::LibraryError, error.erfOper);
-        FdiCallbacks::finishExtraction(*this);
+        if (copied && m_metPartialFile)
+            setFailure(Failure::LibraryError, FDIERROR_WRONG_CABINET);
+        if (m_passMode == PassMode::Extract)
+            FdiCallbacks::finishExtraction(*this, !copied);
     }
     if (!context.release() && result == 0) {
         setFailure(Failure::LibraryError, error.erfOper);

@@ -6,6 +6,7 @@
 #include "cabinet/storedname.h"
 #include "platform/cabinetlibrary.h"
 #include "platform/fdifci.h"
+#include "platform/atomicfile.h"
 #include "platform/legacyfile.h"
 #include "platform/platformerror.h"
 #include "platform/winfiles.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,9 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using platform::LegacyFile;
 
@@ -66,56 +63,6 @@ private:
     PFNFCIDESTROY m_destroy;
 };
 
-// The new cabinet is written under a unique hidden name beside its final one
-// and takes that name only once it is complete: a failed build leaves any
-// earlier file of that name as it was, and no half-written cabinet.
-class PendingCabinet
-{
-public:
-    // Creates the empty file; false when the folder is missing or not
-    // writable.  The working name is short and fixed in form: one built from
-    // the final name would overflow the file system's name limit where the
-    // final name itself still fits.
-    bool create(const QString &folder)
-    {
-        const QString dir = folder.isEmpty() ? QStringLiteral("./") : folder;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = QStringLiteral(".cabinet.%1.tmp")
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            const QByteArray path = QFile::encodeName(dir + name);
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                m_name = name;
-                m_path = path;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
-    }
-    ~PendingCabinet()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(m_path.constData());
-    }
-
-    QString name() const { return m_name; }
-
-    bool commit(const QString &finalPath)
-    {
-        if (::rename(m_path.constData(), QFile::encodeName(finalPath).constData()) != 0)
-            return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    QString m_name;
-    QByteArray m_path;
-};
-
 bool copyTo(char *field, size_t fieldSize, const QByteArray &text)
 {
     if (static_cast<size_t>(text.size()) + 1 > fieldSize)
@@ -152,8 +99,7 @@ int64_t sourceSize(const QString &path)
         if (handle == LegacyFile::kInvalidHandle)
             throwOpenError(path, LegacyFile::lastError());
         size = LegacyFile::size(handle);
-        struct stat info;
-        const bool folder = ::fstat(static_cast<int>(handle), &info) == 0 && S_ISDIR(info.st_mode);
+        const bool folder = LegacyFile::isFolder(handle);
         LegacyFile::close(handle);
         // A folder opens read-only here but can never be packed as a file.
         if (folder)
@@ -237,7 +183,7 @@ public:
     static int DIAMONDAPI remove(char *name, int *err, void *)
     {
         *err = 0;
-        ::unlink(name);
+        LegacyFile::remove(name);
         return 0;
     }
 
@@ -248,7 +194,7 @@ public:
             return FALSE;
         const QByteArray native = QFile::encodeName(path);
         if (size <= 0 || !copyTo(buffer, static_cast<size_t>(size), native)) {
-            ::unlink(native.constData());
+            LegacyFile::remove(native.constData());
             return FALSE;
         }
         return TRUE;
@@ -288,14 +234,12 @@ public:
             *err = LegacyFile::lastError();
             return -1;
         }
-        struct stat info;
-        if (::fstat(static_cast<int>(handle), &info) != 0) {
-            *err = errno;
+        const QDateTime modified = LegacyFile::lastWriteTime(handle);
+        if (!modified.isValid()) {
+            *err = LegacyFile::lastError();
             LegacyFile::close(handle);
             return -1;
         }
-        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
-            static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
         DosDateTime::fromDateTime(modified, *date, *time);
         const int64_t found = platform::fileAttributes(QFile::decodeName(name));
         uint16_t stored = found < 0 ? 0 : static_cast<uint16_t>(found & kStoredAttributeMask);
@@ -343,8 +287,11 @@ bool TCABFile::Compress()
     const QString fileName = m_cabFile.mid(slash + 1);
     if (fileName.isEmpty())
         throw fciFailure(FCIERR_CAB_FILE);
-    PendingCabinet pending;
-    if (!pending.create(folder))
+    // The library writes the new cabinet beside its final name and it takes
+    // that name only once complete: a failed build leaves any earlier file of
+    // that name as it was, and no half-written cabinet.
+    platform::ReplacementFile pending(fullPath(m_cabFile));
+    if (!pending.create() || !pending.closeHandle())
         throw fciFailure(FCIERR_CAB_FILE);
 
     CCAB parameters;
@@ -356,7 +303,7 @@ bool TCABFile::Compress()
     parameters.fFailOnIncompressible = 0;
     parameters.setID = kSetId;
     copyTo(parameters.szDisk, sizeof parameters.szDisk, kDiskName);
-    if (!copyTo(parameters.szCab, sizeof parameters.szCab, QFile::encodeName(pending.name()))
+    if (!copyTo(parameters.szCab, sizeof parameters.szCab, QFile::encodeName(pending.tempName()))
         || !copyTo(parameters.szCabPath, sizeof parameters.szCabPath, QFile::encodeName(folder)))
         throw fciFailure(FCIERR_CAB_FILE);
 
@@ -398,7 +345,7 @@ bool TCABFile::Compress()
     rethrowPendingAsFailure();
     if (!flushed)
         throw fciFailure(error.erfOper);
-    if (!pending.commit(fullPath(m_cabFile)))
+    if (!pending.commit())
         throw fciFailure(FCIERR_CAB_FILE);
     return true;
 }

@@ -29,6 +29,15 @@ CabinetMessages &cabinetMessages()
     return g_messages ? *g_messages : defaultMessages();
 }
 
+QStringList boundedList(const QStringList &items, qsizetype limit)
+{
+    if (items.size() <= limit)
+        return items;
+    QStringList shown = items.first(limit);
+    shown << QStringLiteral("and %1 more.").arg(items.size() - limit);
+    return shown;
+}
+
 void ReportSystemError(int code)
 {
     if (code == 0)

@@ -34,3 +34,10 @@ CabinetMessages &cabinetMessages();
 // Shows the system's text for an errno-style code in a box captioned
 // "Error"; does nothing for 0.
 void ReportSystemError(int code);
+
+// How many names a message lists before it says how many more there are.
+inline constexpr qsizetype listedNamesLimit = 20;
+
+// The first `limit` items, followed by "and N more." when there are more, so
+// that a message box stays on the screen whatever a package holds.
+QStringList boundedList(const QStringList &items, qsizetype limit = listedNamesLimit);

@@ -66,3 +66,39 @@ QString StoredName::describe(Refusal refusal)
     }
     return {};
 }
+
+namespace {
+
+constexpr char16_t kFirstPrintable = 0x20;
+// Unicode's Control Pictures block shows control character c as U+2400 + c.
+constexpr char16_t kControlPictures = 0x2400;
+// Longer names are shortened for a message; the box must stay on screen.
+constexpr qsizetype kDisplayedNameLength = 120;
+
+} // namespace
+
+QString StoredName::withoutControlCharacters(const QString &path)
+{
+    QString result = path;
+    for (QChar &c : result) {
+        if (c.unicode() < kFirstPrintable)
+            c = QLatin1Char('_');
+    }
+    return result;
+}
+
+QString StoredName::forDisplay(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("an empty name");
+    QString shown = name;
+    if (shown.size() > kDisplayedNameLength) {
+        const qsizetype half = kDisplayedNameLength / 2;
+        shown = shown.left(half) + QChar(0x2026) + shown.right(half);
+    }
+    for (QChar &c : shown) {
+        if (c.unicode() < kFirstPrintable)
+            c = QChar(static_cast<char16_t>(kControlPictures + c.unicode()));
+    }
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}

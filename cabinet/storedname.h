@@ -34,4 +34,13 @@ public:
 
     // A sentence for the user.
     static QString describe(Refusal refusal);
+
+    // The relative path with every control character (CR, LF, ESC, 0x01 ...),
+    // none of which Windows can store in a name, written as "_".
+    static QString withoutControlCharacters(const QString &path);
+
+    // A stored name as a message shows it: quoted, its control characters as
+    // visible symbols, a very long name shortened in the middle; an empty
+    // name as the words "an empty name".
+    static QString forDisplay(const QString &name);
 };

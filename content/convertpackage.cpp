@@ -3,7 +3,6 @@
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
-#include "platform/codepage1252.h"
 #include "platform/platformerror.h"
 #include "platform/profilefile.h"
 #include "platform/registry.h"
@@ -113,15 +112,6 @@ void describePackage(const QString &workingFolder, const NewValues &values, cons
     }
 }
 
-// RewriteTextFile hands over raw lines; a line that is valid UTF-8 is taken
-// as UTF-8, any other as Windows-1252, and written back the same way.
-QByteArray flavorBytes(const QByteArray &line, const FlavorValues &values)
-{
-    if (QByteArrayView(line).isValidUtf8())
-        return flavorLine(QString::fromUtf8(line), values).toUtf8();
-    return platform::codepage1252::encode(flavorLine(platform::codepage1252::decode(line), values));
-}
-
 void rewritePage(const QString &workingFolder, const FlavorValues &values)
 {
     const QString path = findKnownFile(workingFolder, flavorHtm);
@@ -130,7 +120,7 @@ void rewritePage(const QString &workingFolder, const FlavorValues &values)
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     RewriteTextFile(workingFolder, name.left(dot), name.mid(dot + 1),
-                    [&values](const QByteArray &line) { return flavorBytes(line, values); });
+                    [&values](const QString &line) { return flavorLine(line, values); });
 }
 
 // Packs every file of the working folder into the new cabinet there and

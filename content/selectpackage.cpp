@@ -1,8 +1,11 @@
 #include "content/selectpackage.h"
 
 #include "cabinet/cabfiles.h"
+#include "cabinet/cabinetmessages.h"
+#include "cabinet/storedname.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
+#include "platform/fdifci.h"
 #include "platform/profilefile.h"
 #include "platform/winfiles.h"
 
@@ -67,50 +70,155 @@ QString skinTarget(const QString &workingFolder, const QString &programFolder)
     return thumbnail.isEmpty() ? programFolder + QStringLiteral("PreviewSkin.htm") : thumbnail;
 }
 
-bool askForPackage(SelectHost &host, int kind)
+bool liesDirectlyIn(const QString &path, const QString &folder)
 {
-    host.setDialogFileName(QString());
-    host.setDialogInitialFolder(AddBackslash(host.clientDataFolder())
-                                + QString::fromLatin1(contentKind(kind).subFolder));
-    return host.executeDialog();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && QFileInfo(QFileInfo(path).canonicalFilePath()).path() == canonicalFolder;
+}
+
+// DeleteFiles, sparing one file of the folder when `spared` names one.
+void deleteFilesSparing(const QString &folder, const QString &mask, const QString &spared)
+{
+    if (spared.isEmpty()) {
+        DeleteFiles(folder, mask);
+        return;
+    }
+    QStringList names;
+    FindFiles(folder, mask, names);
+    for (const QString &name : names) {
+        const QString path = AddBackslash(folder) + name;
+        if (name != spared && !(platform::fileAttributes(path) & platform::faDirectory))
+            platform::deleteFile(path);
+    }
+}
+
+// The component's settings for one unpacking, put back afterwards: messages
+// name the package the user chose, not its working copy, and a package lying
+// in the working folder is never replaced by an entry of the same name.
+class UnpackingSettings
+{
+public:
+    UnpackingSettings(TCABFile &cabinet, const QString &cabinetName, const QString &displayName,
+                      const QString &keptFile)
+        : m_cabinet(cabinet)
+        , m_previousOverwrite(cabinet.OnOverWriteFile())
+    {
+        cabinet.setCABFile(cabinetName);
+        cabinet.setDisplayName(displayName);
+        if (keptFile.isEmpty())
+            return;
+        cabinet.setOnOverWriteFile([previous = m_previousOverwrite, kept = QFileInfo(keptFile).canonicalFilePath()](
+                                       TCABFile *sender, QString fileName, bool &allow) {
+            if (QFileInfo(fileName).canonicalFilePath() == kept) {
+                allow = false;
+                return;
+            }
+            if (previous)
+                previous(sender, fileName, allow);
+        });
+    }
+    ~UnpackingSettings()
+    {
+        m_cabinet.setDisplayName(QString());
+        m_cabinet.setOnOverWriteFile(m_previousOverwrite);
+    }
+    UnpackingSettings(const UnpackingSettings &) = delete;
+    UnpackingSettings &operator=(const UnpackingSettings &) = delete;
+
+private:
+    TCABFile &m_cabinet;
+    TOverWriteFile m_previousOverwrite;
+};
+
+struct UnpackReport
+{
+    QString problem; // for selectionProblem; empty when all was read
+    QString warning; // for the user; empty when there is nothing to say
+};
+
+QStringList displayedNames(const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names)
+        shown << StoredName::forDisplay(name);
+    return shown;
+}
+
+// What the component could not read, for the program state and the user.  A
+// file that is no cabinet (or cannot be opened) is answered with empty fields
+// and no message, as before; a package that broke off while it was read is
+// described to the user.
+UnpackReport reportOf(const TCABFile &cabinet)
+{
+    UnpackReport report;
+    const TCABFile::Failure failure = cabinet.LastFailure();
+    const QStringList notRead = cabinet.NotExtracted();
+    QStringList problem;
+    if (failure != TCABFile::Failure::None)
+        problem << cabinet.ErrorString();
+    if (!notRead.isEmpty())
+        problem << QLatin1String(notReadText) + u' ' + boundedList(displayedNames(notRead)).join(QStringLiteral(", "));
+    report.problem = problem.join(u' ');
+
+    if (failure != TCABFile::Failure::LibraryError && failure != TCABFile::Failure::Aborted)
+        return report;
+    // A file that could not be written, or memory that ran out, is no fault
+    // of the package.
+    const int code = cabinet.LastLibraryError();
+    const bool damaged = failure == TCABFile::Failure::LibraryError && code != FDIERROR_TARGET_FILE
+                         && code != FDIERROR_ALLOC_FAIL;
+    QStringList lines{QString::fromLatin1(damaged ? damagedPackageText : partlyReadText).arg(cabinet.DisplayName()),
+                      cabinet.ErrorString()};
+    if (!notRead.isEmpty())
+        lines << QLatin1String(notReadText) << boundedList(displayedNames(notRead));
+    lines << QLatin1String(readPartShownText);
+    report.warning = lines.join(u'\n');
+    return report;
 }
 
 // Copies the package into the emptied working folder and unpacks it there.
 // The component is given the bare cabinet name, found through the current
 // directory, as the mail client's own program did.  Without a working folder
 // nothing is unpacked, rather than unpacking into whatever folder is current.
-void unpackIntoWorkingFolder(SelectHost &host, const QString &packagePath, const QString &packageName)
+// A package that lies in the working folder itself stays where it is.
+UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &packagePath, const QString &packageName,
+                                     TCABFile &cabinet)
 {
-    const QString working = host.workingFolder();
-    DeleteFiles(working, QStringLiteral("*.*"));
+    const QString spared = liesDirectlyIn(packagePath, working) ? QFileInfo(packagePath).fileName() : QString();
+    deleteFilesSparing(working, QStringLiteral("*.*"), spared);
     if (!platform::directoryExists(working))
-        return;
+        return {QStringLiteral("The working folder \"%1\" does not exist.").arg(working), QString()};
 
+    // A package in the working folder named like its working cabinet already
+    // is one.
     const QString cabinetName = workingCabinetName(packageName);
     const QString cabinetPath = AddBackslash(working) + cabinetName;
-    platform::copyFile(packagePath, cabinetPath);
-    // The copy keeps a read-only package's permissions, and a read-only
-    // working cabinet could not be deleted below: Convert would then pack it
-    // into the new package.  The copy is ours, so it may always be written.
-    QFile::setPermissions(cabinetPath, QFile::permissions(cabinetPath) | QFile::WriteOwner);
+    const bool ownCopy = cabinetName != spared;
+    if (ownCopy) {
+        platform::copyFile(packagePath, cabinetPath);
+        // The copy keeps a read-only package's permissions, and a read-only
+        // working cabinet could not be deleted below: Convert would then pack
+        // it into the new package.  The copy is ours, so it may always be
+        // written.
+        QFile::setPermissions(cabinetPath, QFile::permissions(cabinetPath) | QFile::WriteOwner);
+    }
     if (!QDir::setCurrent(working))
-        return;
-    TCABFile &cabinet = host.cabFile();
-    cabinet.setCABFile(cabinetName);
-    cabinet.ReadContents();
-    cabinet.Decompress();
-    DeleteFiles(working, QStringLiteral("*.cab"));
+        return {QStringLiteral("Cannot enter the working folder \"%1\".").arg(working), QString()};
+
+    UnpackReport report;
+    {
+        const UnpackingSettings settings(cabinet, cabinetName, packageName, spared.isEmpty() ? QString() : packagePath);
+        cabinet.ReadContents();
+        cabinet.Decompress();
+        report = reportOf(cabinet);
+    }
+    deleteFilesSparing(working, QStringLiteral("*.cab"), spared);
     // "*.cab" misses a working cabinet named from a longer or shorter
     // extension (photo.jcab, cab); left there, Convert would pack it into the
     // new package.
-    platform::deleteFile(cabinetPath);
-}
-
-void showDescription(SelectHost &host, const PackageDescription &description)
-{
-    host.setOldCollection(description.read(general, QStringLiteral("Collection")));
-    host.setOldTitle(description.read(general, QStringLiteral("Display")));
-    host.setRegistryID(description.read(general, QStringLiteral("ID")));
+    if (ownCopy)
+        platform::deleteFile(cabinetPath);
+    return report;
 }
 
 } // namespace
@@ -149,37 +257,49 @@ QString previewTarget(int kind, const QString &workingFolder, const QString &pro
     return QString();
 }
 
-SelectOutcome selectPackage(SelectHost &host)
+SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet, SelectDialogs &dialogs)
 {
-    const int kind = host.contentKindIndex();
+    SelectResult result;
+    const int kind = request.kind;
     Q_ASSERT(isValidKind(kind));
     if (!isValidKind(kind))
-        return SelectOutcome::Cancelled;
-    if (!askForPackage(host, kind))
-        return SelectOutcome::Cancelled;
+        return result;
+    const std::optional<QString> chosen = dialogs.choosePackage(
+        AddBackslash(request.clientDataFolder) + QString::fromLatin1(contentKind(kind).subFolder));
+    if (!chosen)
+        return result;
 
-    const QString packagePath = host.dialogFileName();
+    const QString packagePath = *chosen;
     const QString packageName = QFileInfo(packagePath).fileName();
-    if (!platform::fileExists(packagePath)) {
-        host.showInformation(QStringLiteral("Cannot open! %1 not found.").arg(packageName));
-        return SelectOutcome::NotFound;
+    result.dialogFileName = packagePath;
+    // A folder, a FIFO or a device is no package: copying a FIFO would wait
+    // for good and a device such as /dev/zero never ends.
+    if (!platform::isRegularFile(packagePath)) {
+        dialogs.showInformation(QString::fromLatin1(selectNotFoundText).arg(packageName));
+        result.outcome = SelectOutcome::NotFound;
+        return result;
     }
 
-    host.setSelectedPackage(packagePath, packageName);
-    unpackIntoWorkingFolder(host, packagePath, packageName);
+    result.outcome = SelectOutcome::Selected;
+    result.selectedPackagePath = packagePath;
+    result.selectedPackageName = packageName;
+    const QString working = request.workingFolder;
+    const UnpackReport report = unpackIntoWorkingFolder(working, packagePath, packageName, cabinet);
+    result.selectionProblem = report.problem;
 
-    const QString working = host.workingFolder();
-    showDescription(host, PackageDescription(working));
+    const PackageDescription description(working);
+    result.oldCollection = description.read(general, QStringLiteral("Collection"));
+    result.oldTitle = description.read(general, QStringLiteral("Display"));
+    result.registryID = description.read(general, QStringLiteral("ID"));
     QString replace;
     if (kind == kindAnimation || kind == kindSound)
         replace = replaceValue(working);
     if (kind == kindSound)
-        host.setSoundFileName(replace);
-
-    const QString target = previewTarget(kind, working, host.programFolder(), replace);
-    host.navigatePreview(target);
-    host.setPreviewTarget(target);
-    return SelectOutcome::Selected;
+        result.soundFileName = replace;
+    result.previewTarget = previewTarget(kind, working, request.programFolder, replace);
+    if (!report.warning.isEmpty())
+        result.warnings << report.warning;
+    return result;
 }
 
 } // namespace content

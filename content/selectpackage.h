@@ -1,63 +1,88 @@
 #pragma once
 // Select: the user picks a content package, which is unpacked into the
 // working folder, described in the window's fields and shown in the preview.
-// The window implements SelectHost and its btnSelectClick only calls
-// selectPackage; tests drive the same operation through a host of their own.
+//
+// The window's btnSelectClick copies what Select needs into a SelectRequest,
+// calls selectPackage with its cabinet component and its dialogs, and applies
+// the SelectResult.  Only what must ask the user (the open dialog, the
+// information box) is reached through an interface; tests drive the same
+// operation with dialogs of their own.
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 class TCABFile;
 
 namespace content {
 
-// What Select needs of the main window: its open dialog, its message box, the
-// radio group, the fields, the preview and the program-wide state.
-class SelectHost
+// The texts Select shows, shared by the window and the tests.
+inline constexpr char selectNotFoundText[] = "Cannot open! %1 not found.";
+inline constexpr char damagedPackageText[] = "The package \"%1\" is damaged and was read only in part.";
+inline constexpr char partlyReadText[] = "The package \"%1\" was read only in part.";
+inline constexpr char notReadText[] = "Not read:";
+inline constexpr char readPartShownText[] = "What could be read is shown.";
+
+// What Select is given, copied from the window at the moment of the click.
+struct SelectRequest
+{
+    int kind = 0;             // ContentRadioGroup's index
+    QString clientDataFolder; // the mail client's data folder (or the library folder)
+    QString workingFolder;
+    QString programFolder;    // ends with the separator
+};
+
+// What Select asks of the user.
+class SelectDialogs
 {
 public:
-    virtual ~SelectHost() = default;
-
-    // ContentDialog: no filter, and a typed name that does not exist is
-    // accepted (Select answers it with a message).
-    virtual void setDialogFileName(const QString &fileName) = 0;
-    virtual void setDialogInitialFolder(const QString &folder) = 0;
-    // Shows the dialog modally; true when the user chose a file.
-    virtual bool executeDialog() = 0;
-    // The chosen file's full path.
-    virtual QString dialogFileName() const = 0;
-
+    virtual ~SelectDialogs() = default;
+    // ContentDialog with its file name emptied, started in `initialFolder`
+    // and shown modally: the chosen full path, or nothing when cancelled.  A
+    // typed name of a file that does not exist is accepted and returned.
+    virtual std::optional<QString> choosePackage(const QString &initialFolder) = 0;
     // The standard message box with the information icon and one OK button.
     virtual void showInformation(const QString &text) = 0;
-
-    // ContentRadioGroup's index now.
-    virtual int contentKindIndex() const = 0;
-
-    virtual void setOldCollection(const QString &text) = 0; // edtOldCollection
-    virtual void setOldTitle(const QString &text) = 0;      // edtOldTitle
-    virtual void setRegistryID(const QString &text) = 0;    // edtRegistryID (hidden)
-    virtual void setPreviewTarget(const QString &path) = 0; // edtFilename (hidden)
-    // Navigates ContentHtmlPanel to a local file; loading goes on afterwards.
-    virtual void navigatePreview(const QString &localFile) = 0;
-
-    // Program-wide state.
-    virtual QString clientDataFolder() const = 0;
-    virtual QString workingFolder() const = 0;
-    virtual QString programFolder() const = 0; // ends with the separator
-    virtual void setSelectedPackage(const QString &path, const QString &name) = 0;
-    virtual void setSoundFileName(const QString &name) = 0;
-
-    // The window's one cabinet component, CABFile.
-    virtual TCABFile &cabFile() = 0;
 };
 
 enum class SelectOutcome {
     Cancelled, // the dialog was cancelled; only its file name was emptied
-    NotFound,  // the chosen file does not exist; the old selection stays
-    Selected,  // the package is unpacked, described and being shown
+    NotFound,  // the chosen name is no regular file; nothing else changed
+    Selected,  // the package is unpacked, described and to be shown
 };
 
-// btnSelectClick.  Errors that end the handler propagate (none of its own:
-// a failed copy or a file that is not a cabinet just leaves the fields empty).
-SelectOutcome selectPackage(SelectHost &host);
+// What the window applies, in this order.  Only `dialogFileName` applies to
+// every outcome; the rest only to Selected.
+struct SelectResult
+{
+    SelectOutcome outcome = SelectOutcome::Cancelled;
+    // ContentDialog's file name, kept for Convert: empty when cancelled.
+    QString dialogFileName;
+
+    // Program-wide state.
+    QString selectedPackagePath;
+    QString selectedPackageName;
+    // Empty when the whole package was unpacked; else what was not read.
+    QString selectionProblem;
+    // Set for a Sound package only; other kinds leave the sound file name.
+    std::optional<QString> soundFileName;
+
+    // edtOldCollection, edtOldTitle, edtRegistryID.
+    QString oldCollection;
+    QString oldTitle;
+    QString registryID;
+    // ContentHtmlPanel navigates to it, then edtFilename holds it.
+    QString previewTarget;
+
+    // Shown last, one box each, captioned "Warning".
+    QStringList warnings;
+};
+
+// btnSelectClick's work.  The cabinet component is the window's CABFile; its
+// own messages (names it refused or renamed) are shown while it unpacks.
+// Nothing is thrown for package data: a copy that fails or a file that is no
+// cabinet leaves empty fields, and a damaged package is described in
+// `warnings` and `selectionProblem`.
+SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet, SelectDialogs &dialogs);
 
 // The copy of the package in the working folder: the name less its last three
 // characters followed by "cab" (summer.imf gives summer.cab, photo.jpeg gives

@@ -1,10 +1,13 @@
 #include "content/workfolder.h"
 
+#include "platform/atomicfile.h"
 #include "platform/platformerror.h"
+#include "platform/textencoding.h"
 #include "platform/winfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <vector>
 
 namespace content {
@@ -14,12 +17,6 @@ namespace {
 constexpr QChar separator = u'/';
 constexpr char ctrlZ = 26; // ends a DOS text file; what follows is not text
 const QString everyName = QStringLiteral("*.*");
-
-QString &workingFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
 
 // An entry whose attributes cannot be read (it vanished after the listing)
 // counts as a folder, so nothing is done to it.
@@ -47,63 +44,57 @@ QByteArray readWholeFile(const QString &path)
     return text;
 }
 
-QByteArray transformLines(QByteArray text, const LineTransform &transform)
+// Where the text ends: at the first Ctrl-Z, counted in the file's own code
+// units (a UTF-16 Ctrl-Z is two bytes), or at the end of the file.
+qsizetype endOfText(const QByteArray &bytes)
 {
-    const qsizetype end = text.indexOf(ctrlZ);
-    if (end >= 0)
-        text.truncate(end);
+    if (bytes.startsWith("\xFF\xFE")) {
+        for (qsizetype at = 2; at + 1 < bytes.size(); at += 2) {
+            if (bytes[at] == ctrlZ && bytes[at + 1] == 0)
+                return at;
+        }
+        return bytes.size();
+    }
+    const qsizetype at = bytes.indexOf(ctrlZ);
+    return at < 0 ? bytes.size() : at;
+}
 
-    QByteArray result;
+QString transformLines(const QString &text, const LineTransform &transform)
+{
+    QString result;
     result.reserve(text.size() + text.size() / 16 + 2);
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype lineFeed = text.indexOf('\n', start);
+        const qsizetype lineFeed = text.indexOf(u'\n', start);
         const qsizetype stop = lineFeed < 0 ? text.size() : lineFeed;
         // A CR before the LF belongs to the line end; a CR anywhere else is
         // dropped, so removing every CR covers both.
-        QByteArray line = text.mid(start, stop - start);
-        line.removeIf([](char c) { return c == '\r'; });
+        QString line = text.mid(start, stop - start);
+        line.remove(u'\r');
         result += transform(line);
-        result += "\r\n";
+        result += QStringLiteral("\r\n");
         start = stop + 1;
     }
     return result;
 }
 
-void writeWholeFile(const QString &path, const QByteArray &text)
+// The rewritten text takes the original's place in one rename, so a failure
+// at any step leaves the original as it was.  A read-only original is
+// refused, as Windows refuses to delete or overwrite it.
+void replaceWithRewritten(const QString &original, const QByteArray &bytes)
 {
-    QFile file(path);
-    const auto fail = [&] {
-        throw platform::PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail();
-    if (file.write(text) != text.size() || !file.flush())
-        fail();
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        fail();
-}
-
-// The rewritten text takes the original's place.  Moves never replace a file,
-// so the original goes first; when it cannot (read-only, in use) the stray
-// sibling is removed too, or a later Convert would pack it into the package.
-void replaceWithRewritten(const QString &original, const QString &rewritten)
-{
-    if (!platform::deleteFile(original)) {
-        platform::deleteFile(rewritten);
+    if (platform::fileAttributes(original) & platform::faReadOnly)
         throw platform::PlatformError(
             QStringLiteral("Cannot replace %1: the file is read-only or in use.").arg(original));
-    }
-    if (!platform::moveFile(rewritten, original))
-        throw platform::PlatformError(
-            QStringLiteral("Cannot rename %1 to %2; the rewritten text is kept in %1.").arg(rewritten, original));
+    platform::ReplacementFile rewritten(original);
+    if (!rewritten.create() || !rewritten.write(bytes) || !rewritten.commit())
+        throw platform::PlatformError(QStringLiteral("Cannot write %1: %2")
+                                          .arg(original, QString::fromLocal8Bit(std::strerror(rewritten.error()))));
 }
 
-QByteArray tildesToUnderscores(const QByteArray &line)
+QString tildesToUnderscores(const QString &line)
 {
-    QByteArray result = line;
-    return result.replace('~', '_');
+    return QString(line).replace(u'~', u'_');
 }
 
 void rewriteTildesIn(const QString &folder, const QString &knownName)
@@ -170,13 +161,12 @@ void RenameTildeFiles(const QString &folder, const QString &mask)
         // A name already taken keeps the file as it is; the texts are
         // rewritten all the same.
         platform::moveFile(path, AddBackslash(folder) + newName);
-        RewriteTildeReferences();
+        RewriteTildeReferences(folder);
     }
 }
 
-void RewriteTildeReferences()
+void RewriteTildeReferences(const QString &folder)
 {
-    const QString folder = workingFolder();
     rewriteTildesIn(folder, QStringLiteral("Flavor.htm"));
     rewriteTildesIn(folder, QStringLiteral("Content.ini"));
 }
@@ -199,16 +189,18 @@ int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QS
 void RewriteTextFile(const QString &folder, const QString &stem, const QString &extension,
                      const LineTransform &transform)
 {
-    Q_ASSERT(extension.compare(u"new", Qt::CaseInsensitive) != 0);
     const QString fileName = extension.isEmpty() ? stem : stem + u'.' + extension;
     QString original = findKnownFile(folder, fileName);
     if (original.isEmpty())
         original = AddBackslash(folder) + fileName; // reading it fails with a clear message
-    const QString rewritten = AddBackslash(folder) + stem + QStringLiteral(".new");
 
-    const QByteArray text = transformLines(readWholeFile(original), transform);
-    writeWholeFile(rewritten, text);
-    replaceWithRewritten(original, rewritten);
+    const QByteArray bytes = readWholeFile(original);
+    const qsizetype end = endOfText(bytes);
+    const platform::DecodedText decoded = platform::decodeText(bytes.left(end));
+    const QString text = transformLines(decoded.text, transform);
+    const platform::TextEncoding encoding
+        = platform::encodingForWrite(decoded.encoding, text, platform::TextEncoding::Windows1252);
+    replaceWithRewritten(original, platform::encodeText(text, encoding, decoded.oddTail) + bytes.mid(end));
 }
 
 // Qt's replace is literal, case-sensitive and left to right without
@@ -230,16 +222,6 @@ QString findKnownFile(const QString &folder, const QString &name)
     if (path.isEmpty() || isFolder(path))
         return QString();
     return path;
-}
-
-void setWorkingFolder(const QString &folder)
-{
-    workingFolderSetting() = folder;
-}
-
-QString workingFolder()
-{
-    return workingFolderSetting();
 }
 
 } // namespace content

@@ -24,27 +24,35 @@ bool FindFiles(const QString &folder, const QString &mask, QStringList &list);
 int DeleteFiles(const QString &folder, const QString &mask);
 
 // Gives every matching file whose name holds "~" the name with "_" in its
-// place (never replacing an existing file), rewriting the working folder's
+// place (never replacing an existing file), rewriting the folder's
 // "Flavor.htm" and "Content.ini" after each such rename.  Throws
 // platform::PlatformError when a rewrite fails.
 void RenameTildeFiles(const QString &folder, const QString &mask);
 
-// Replaces every "~" by "_" in the working folder's "Flavor.htm" and
-// "Content.ini" (found whatever their letter case); a missing one is skipped.
-void RewriteTildeReferences();
+// Replaces every "~" by "_" in the folder's "Flavor.htm" and "Content.ini"
+// (found whatever their letter case); a missing one is skipped.  The folder
+// is the working folder, passed in by its one owner, the program state.
+void RewriteTildeReferences(const QString &folder);
 
 // Copies the matching files, replacing existing targets; returns how many
 // were copied.  A missing target folder copies nothing.
 int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QString &mask);
 
-using LineTransform = std::function<QByteArray(const QByteArray &line)>;
+// One line of text, without its line end, in; its replacement out.
+using LineTransform = std::function<QString(const QString &line)>;
 
 // Rewrites folder/stem.extension (found whatever its letter case) line by
-// line through folder/stem.new.  A line ends at LF or CR LF, any other CR is
-// dropped, Ctrl-Z ends the text, and every written line ends in CR LF.
-// Throws platform::PlatformError when either file cannot be read or written
-// or the rewritten text cannot take the original's place; the original is
-// then left unchanged.
+// line.  The file is decoded in the encoding it is in (Windows-1252, UTF-8
+// with or without its mark, UTF-16LE with its mark) and written back in that
+// encoding; a Windows-1252 or UTF-8 file takes UTF-8 only when the new text
+// has a character Windows-1252 cannot hold, and a plain ASCII file becomes
+// Windows-1252, what the mail client reads.  A line ends at LF or CR LF, any
+// other CR is dropped, and every written line ends in CR LF.  A Ctrl-Z ends
+// the text: it and whatever follows it are kept byte for byte after the
+// rewritten lines.  The new text is written beside the file and renamed over
+// it.  Throws platform::PlatformError when the file cannot be read, is
+// read-only, or the new text cannot take its place; the file is then left
+// unchanged.
 void RewriteTextFile(const QString &folder, const QString &stem, const QString &extension,
                      const LineTransform &transform);
 
@@ -58,9 +66,5 @@ QString ReplaceAll(const QString &text, const QString &search, const QString &re
 // mail client's own file system does; empty when there is no such file (a
 // folder of that name does not count).
 QString findKnownFile(const QString &folder, const QString &name);
-
-// The working folder that RewriteTildeReferences acts on; set once at start-up.
-void setWorkingFolder(const QString &folder);
-QString workingFolder();
 
 } // namespace content

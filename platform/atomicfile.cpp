@@ -32,47 +32,18 @@ public:
         : m_fd(fd)
     {
     }
-    ~Fd() { reset(); }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int m_fd;
-};
-
-// Removes the temporary file unless it was renamed into place.
-class TempFileGuard
-{
-public:
-    explicit TempFileGuard(QByteArray path)
-        : m_path(std::move(path))
-    {
-    }
-    ~TempFileGuard()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(m_path.constData());
-    }
-    TempFileGuard(const TempFileGuard &) = delete;
-    TempFileGuard &operator=(const TempFileGuard &) = delete;
-    void committed() { m_path.clear(); }
-
-private:
-    QByteArray m_path;
 };
 
 QByteArray folderOf(const QByteArray &path)
@@ -98,10 +69,8 @@ QByteArray resolveTarget(const QByteArray &path)
     return QByteArray(resolved);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const char *data, size_t left)
 {
-    const char *data = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
@@ -132,22 +101,6 @@ std::optional<QByteArray> readFd(int fd)
     }
 }
 
-// Creates the temporary file beside the target; hidden, so that a leftover
-// from a crash does not show among the user's files.
-int createTempBeside(const QByteArray &target, QByteArray &tempPath)
-{
-    const QByteArray folder = folderOf(target);
-    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        tempPath = folder + "/." + name + '.' + suffix + ".tmp";
-        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 bool syncFolder(const QByteArray &folder)
 {
     Fd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -155,6 +108,129 @@ bool syncFolder(const QByteArray &folder)
 }
 
 } // namespace
+
+// ----------------------------------------------------------- ReplacementFile
+
+ReplacementFile::ReplacementFile(const QString &target, Sync sync)
+    : m_target(target)
+    , m_sync(sync)
+{
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_tempPath.isEmpty())
+        ::unlink(m_tempPath.constData());
+}
+
+QString ReplacementFile::tempPath() const
+{
+    return QFile::decodeName(m_tempPath);
+}
+
+QString ReplacementFile::tempName() const
+{
+    return QFile::decodeName(m_tempPath.mid(m_tempPath.lastIndexOf('/') + 1));
+}
+
+bool ReplacementFile::fail()
+{
+    m_error = errno ? errno : EIO;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_tempPath.isEmpty())
+        ::unlink(m_tempPath.constData());
+    m_tempPath.clear();
+    return false;
+}
+
+bool ReplacementFile::create()
+{
+    Q_ASSERT(m_tempPath.isEmpty());
+    const QByteArray target = QFile::encodeName(m_target);
+    const QByteArray folder = folderOf(target);
+    errno = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = ".qbx." + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        const QByteArray path = folder + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail();
+        }
+        m_fd = fd;
+        m_tempPath = path;
+        struct stat targetStat;
+        if (::stat(target.constData(), &targetStat) == 0 && S_ISREG(targetStat.st_mode)) {
+            if (::fchmod(m_fd, targetStat.st_mode & 07777) != 0)
+                return fail();
+            // Only root may give a file away; for anyone else the file is ours.
+            [[maybe_unused]] const int ignored = ::fchown(m_fd, targetStat.st_uid, targetStat.st_gid);
+        }
+        m_error = 0;
+        return true;
+    }
+    errno = EEXIST;
+    return fail();
+}
+
+bool ReplacementFile::write(const QByteArray &bytes)
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        return fail();
+    }
+    if (!writeAll(m_fd, bytes.constData(), static_cast<size_t>(bytes.size())))
+        return fail();
+    return true;
+}
+
+bool ReplacementFile::closeHandle()
+{
+    if (m_fd < 0)
+        return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        return fail();
+    return true;
+}
+
+bool ReplacementFile::commit()
+{
+    if (m_tempPath.isEmpty()) {
+        errno = EBADF;
+        return fail();
+    }
+    if (m_sync == Sync::Yes) {
+        const int fd = m_fd >= 0 ? m_fd : ::open(m_tempPath.constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd != m_fd && fd >= 0)
+            ::close(fd);
+        if (!synced)
+            return fail();
+    }
+    if (!closeHandle())
+        return false;
+
+    if (const BeforeReplaceHook hook = beforeReplaceHook())
+        hook(tempPath(), m_target);
+
+    const QByteArray target = QFile::encodeName(m_target);
+    if (::rename(m_tempPath.constData(), target.constData()) != 0)
+        return fail();
+    m_tempPath.clear();
+    m_error = 0;
+    if (m_sync == Sync::Yes)
+        syncFolder(folderOf(target));
+    return true;
+}
+
+// ------------------------------------------------------- updateFileAtomically
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
@@ -169,9 +245,8 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
     const QByteArray target = resolveTarget(QFile::encodeName(path));
     if (target.isEmpty())
         return false;
-    const QByteArray folder = folderOf(target);
 
-    Fd folderLock(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd folderLock(::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderLock.valid())
         return false;
     while (::flock(folderLock.get(), LOCK_EX) != 0) {
@@ -181,8 +256,7 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
 
     std::optional<QByteArray> current;
     struct stat targetStat;
-    const bool exists = ::stat(target.constData(), &targetStat) == 0;
-    if (exists) {
+    if (::stat(target.constData(), &targetStat) == 0) {
         if (!S_ISREG(targetStat.st_mode) || (targetStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
             || ::access(target.constData(), W_OK) != 0)
             return false;
@@ -200,28 +274,8 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
     if (!contents)
         return false;
 
-    QByteArray tempPath;
-    Fd out(createTempBeside(target, tempPath));
-    if (!out.valid())
-        return false;
-    TempFileGuard tempGuard(tempPath);
-    if (exists) {
-        if (::fchmod(out.get(), targetStat.st_mode & 07777) != 0)
-            return false;
-        // Only root may give a file away; for anyone else the file is ours.
-        [[maybe_unused]] const int ignored = ::fchown(out.get(), targetStat.st_uid, targetStat.st_gid);
-    }
-    if (!writeAll(out.get(), *contents) || ::fsync(out.get()) != 0 || !out.close())
-        return false;
-
-    if (const BeforeReplaceHook hook = beforeReplaceHook())
-        hook(QFile::decodeName(tempPath), QFile::decodeName(target));
-
-    if (::rename(tempPath.constData(), target.constData()) != 0)
-        return false;
-    tempGuard.committed();
-    syncFolder(folder);
-    return true;
+    ReplacementFile next(QFile::decodeName(target), ReplacementFile::Sync::Yes);
+    return next.create() && next.write(*contents) && next.commit();
 }
 
 void setBeforeReplaceHookForTesting(BeforeReplaceHook hook)

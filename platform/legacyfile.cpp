@@ -226,6 +226,38 @@ int64_t LegacyFile::size(intptr_t handle)
     return info.st_size;
 }
 
+bool LegacyFile::isFolder(intptr_t handle)
+{
+    if (!validHandle(handle))
+        return false;
+    struct stat info;
+    return ::fstat(static_cast<int>(handle), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QDateTime LegacyFile::lastWriteTime(intptr_t handle)
+{
+    if (!validHandle(handle))
+        return {};
+    struct stat info;
+    if (::fstat(static_cast<int>(handle), &info) != 0) {
+        t_lastError = errno;
+        return {};
+    }
+    t_lastError = 0;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000
+                                          + info.st_mtim.tv_nsec / 1000000);
+}
+
+int LegacyFile::remove(const char *path)
+{
+    if (::unlink(path) != 0) {
+        t_lastError = errno;
+        return -1;
+    }
+    t_lastError = 0;
+    return 0;
+}
+
 QString LegacyFile::createTempFile(const QString &folder, const QString &prefix)
 {
     QString base = folder;

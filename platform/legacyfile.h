@@ -57,6 +57,13 @@ public:
 
     // Size in bytes of an open file, or -1.
     static int64_t size(intptr_t handle);
+    // True when the open handle is a folder (which opens for reading here).
+    static bool isFolder(intptr_t handle);
+    // The last-write time of an open file; invalid when it cannot be read.
+    static QDateTime lastWriteTime(intptr_t handle);
+
+    // Deletes a file by name; 0 or -1.
+    static int remove(const char *path);
 
     // Creates a new, empty file with a unique name beginning with `prefix` in
     // `folder` and returns its path, or an empty string (lastError set).

@@ -1,5 +1,7 @@
 #include "platform/winfiles.h"
 
+#include "platform/atomicfile.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -253,18 +255,9 @@ bool copyToNewFile(int sourceFd, const struct stat &sourceStat, const QByteArray
     return ok;
 }
 
-// A name for a temporary file beside `target`: hidden, and unique enough that
-// O_EXCL settles the rest.
-QByteArray siblingTempName(const QByteArray &target, int attempt)
-{
-    const QString path = QFile::decodeName(target);
-    const QString name = QStringLiteral(".%1.%2-%3.tmp").arg(lastComponent(path)).arg(::getpid()).arg(attempt);
-    return nativePath(joinPath(folderOf(path), name));
-}
-
 bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to)
 {
-    FdGuard in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FdGuard in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -408,31 +401,33 @@ bool copyFile(const QString &from, const QString &to)
 {
     const QByteArray source = nativePath(from);
     const QByteArray target = nativePath(to);
-    FdGuard in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    // Never blocking: a FIFO would wait for a writer for good.  Anything but
+    // a regular file (a FIFO, a device that never ends, a folder) is refused.
+    FdGuard in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return false;
     // Windows refuses to overwrite a read-only file (or a folder).
     struct stat targetStat;
     if (::stat(target.constData(), &targetStat) == 0
         && (S_ISDIR(targetStat.st_mode) || isReadOnly(AT_FDCWD, target.constData(), targetStat)))
         return false;
-    // The copy is made beside the target and renamed over it, so a failed
-    // copy (a full disk, a read error) leaves the old target as it was.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temp = siblingTempName(target, attempt);
-        if (::lseek(in.get(), 0, SEEK_SET) != 0)
-            return false;
-        if (copyToNewFile(in.get(), st, temp)) {
-            if (::rename(temp.constData(), target.constData()) == 0)
-                return true;
-            ::unlink(temp.constData());
-            return false;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    // A failed copy (a full disk, a read error) leaves the old target as it was.
+    ReplacementFile copy(to);
+    if (!copy.create())
+        return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return copyContents(in.get(), copy.handle()) && ::fchmod(copy.handle(), st.st_mode & 07777) == 0
+           && ::futimens(copy.handle(), times) == 0 && copy.commit();
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace platform

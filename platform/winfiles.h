@@ -45,6 +45,9 @@ int64_t fileAttributes(const QString &path);
 bool directoryExists(const QString &path);
 // A regular file (or anything not a folder) exists at exactly this path.
 bool fileExists(const QString &path);
+// A regular file (or a link to one) exists at this path: not a folder, FIFO,
+// socket or device, which Windows has no files like and a copy would hang on.
+bool isRegularFile(const QString &path);
 // A file exists whose name matches the last component of `path` ignoring
 // letter case, in the folder named by the rest of `path`.
 bool fileExistsIgnoreCase(const QString &path);
@@ -61,8 +64,8 @@ bool deleteFile(const QString &path);
 // moves to one free name exactly one succeeds.  A file moves to another file
 // system by copy and delete, as Windows moves it to another volume.
 bool moveFile(const QString &from, const QString &to);
-// Copies, replacing an existing target, except a read-only one (Windows
-// refuses that too).  The copy keeps the permission bits and last-write time;
+// Copies a regular file (nothing else), replacing an existing target, except
+// a read-only one (Windows refuses that too).  The copy keeps the permission bits and last-write time;
 // it is made beside the target and renamed over it, so a failed copy leaves
 // the old target as it was.
 bool copyFile(const QString &from, const QString &to);

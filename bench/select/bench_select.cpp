@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -36,44 +37,14 @@ struct Package
     int kind;
 };
 
-class BenchHost : public content::SelectHost
+// The dialog already answered.
+class BenchDialogs : public content::SelectDialogs
 {
 public:
-    BenchHost(QWebEngineView &view, const QString &client, const QString &working, const QString &program)
-        : m_view(view), m_client(client), m_working(working), m_program(program)
-    {
-    }
-
-    void setDialogFileName(const QString &fileName) override { m_dialogFileName = fileName; }
-    void setDialogInitialFolder(const QString &) override {}
-    bool executeDialog() override
-    {
-        m_dialogFileName = answer;
-        return true;
-    }
-    QString dialogFileName() const override { return m_dialogFileName; }
+    std::optional<QString> choosePackage(const QString &) override { return answer; }
     void showInformation(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    int contentKindIndex() const override { return kind; }
-    void setOldCollection(const QString &text) override { oldCollection = text; }
-    void setOldTitle(const QString &) override {}
-    void setRegistryID(const QString &) override {}
-    void setPreviewTarget(const QString &) override {}
-    void navigatePreview(const QString &localFile) override { content::navigatePreview(m_view, localFile); }
-    QString clientDataFolder() const override { return m_client; }
-    QString workingFolder() const override { return m_working; }
-    QString programFolder() const override { return m_program; }
-    void setSelectedPackage(const QString &, const QString &) override {}
-    void setSoundFileName(const QString &) override {}
-    TCABFile &cabFile() override { return m_cabinet; }
 
     QString answer;
-    int kind = 0;
-    QString oldCollection;
-
-private:
-    QWebEngineView &m_view;
-    QString m_client, m_working, m_program, m_dialogFileName;
-    TCABFile m_cabinet;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -161,7 +132,9 @@ int main(int argc, char **argv)
     QWebEngineView view;
     view.resize(650, 353);
     content::configurePreview(view, program, working);
-    BenchHost host(view, client, working, program);
+    BenchDialogs dialogs;
+    TCABFile cabinet;
+    content::SelectRequest request{content::kindLetter, client, working, program};
     const QString startDirectory = QDir::currentPath();
 
     std::printf("Select: %d rounds per package; median (min) in ms\n", rounds);
@@ -170,13 +143,14 @@ int main(int argc, char **argv)
     for (const Package &package : packages) {
         std::vector<double> fields, loaded;
         for (int round = 0; round < rounds; ++round) {
-            host.answer = package.path;
-            host.kind = package.kind;
+            dialogs.answer = package.path;
+            request.kind = package.kind;
             QSignalSpy finished(&view, &QWebEngineView::loadFinished);
             QElapsedTimer timer;
             timer.start();
-            content::selectPackage(host);
+            const content::SelectResult result = content::selectPackage(request, cabinet, dialogs);
             const double filled = timer.nsecsElapsed() / 1e6;
+            content::navigatePreview(view, result.previewTarget);
             if (!finished.wait(30000))
                 std::fprintf(stderr, "%s: no loadFinished\n", qPrintable(package.label));
             const double done = timer.nsecsElapsed() / 1e6;

@@ -6,10 +6,12 @@
 
 #include "cabinetmessagebox.h"
 #include "radiogroup.h"
+#include "sharedfolder.h"
 
 #include "cabinet/cabfiles.h"
 #include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
+#include "content/selectpackage.h"
 #include "platform/formdescription.h"
 
 #include <QApplication>
@@ -25,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -374,8 +378,7 @@ class SelectEverySample : public SelectEveryKind
 TEST_P(SelectEverySample, SamplePackage)
 {
     const QString client = path(QStringLiteral("samples"));
-    if (!copySamples(client))
-        GTEST_SKIP() << "no shared sample packages";
+    QUILLBOX_REQUIRE_SHARED(copySamples(client), "no shared sample packages");
     pointClientAt(client);
     selectAndCheck(GetParam(), client);
 }
@@ -404,19 +407,27 @@ protected:
     SelectionSnapshot m_before;
 };
 
+// A missing name, and a FIFO, which would block the window for good in
+// open(): both are answered the same way, before anything changes.
 TEST_F(SelectAfterALetter, ATypedMissingNameIsReportedAndTheSelectionStays)
 {
-    const QString missing = clientPackage(content::kindLetter, QStringLiteral("autumn.imf"));
-    MessageBoxWatch boxes;
-    select(*m_window, content::kindLetter, missing);
+    const QString fifo = clientPackage(content::kindLetter, QStringLiteral("pipe.imf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &name : {QStringLiteral("autumn.imf"), QStringLiteral("pipe.imf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString typed = clientPackage(content::kindLetter, name);
+        MessageBoxWatch boxes;
+        select(*m_window, content::kindLetter, typed);
 
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    const ShownBox &box = boxes.boxes().front();
-    EXPECT_EQ(box.text, QStringLiteral("Cannot open! autumn.imf not found."));
-    EXPECT_EQ(box.icon, QMessageBox::Information);
-    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_EQ(SelectionSnapshot::of(*m_window), m_before);
-    EXPECT_EQ(m_window->dialogFileName(), missing);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        const ShownBox &box = boxes.boxes().front();
+        EXPECT_EQ(box.text, QStringLiteral("Cannot open! %1 not found.").arg(name));
+        EXPECT_EQ(box.icon, QMessageBox::Information);
+        EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(SelectionSnapshot::of(*m_window), m_before);
+        EXPECT_TRUE(m_window->state().selectionProblem.isEmpty());
+        EXPECT_EQ(m_window->dialogFileName(), typed);
+    }
 }
 
 TEST_F(SelectAfterALetter, CancellingChangesNothingButTheDialogsName)
@@ -471,6 +482,36 @@ TEST_F(SelectWindowTest, ARefusedEntryIsReportedInARealBox)
     EXPECT_TRUE(box.text.contains(QStringLiteral("../escaped.txt"))) << box.text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(window->state().settingsFolder + "/escaped.txt"));
     EXPECT_EQ(window->edtOldCollection->text(), QStringLiteral("Seasons"));
+}
+
+// A package that breaks off while it is read: the user is told, what was read
+// is shown, and the selection is marked incomplete so Convert will refuse it.
+TEST_F(SelectWindowTest, ADamagedPackageIsReportedInARealBox)
+{
+    makeClientFolder();
+    cabcraft::Cabinet cabinet;
+    cabinet.folders = {cabcraft::Folder{cabcraft::kStored}, cabcraft::Folder{cabcraft::kMszip}};
+    const std::string noise = cabcraft::incompressible(90000, 7);
+    cabinet.files = {{"Content.ini", contentIni("Seasons", "Summer", "100417").toStdString(), 0}, {"big.jpg", noise, 1}};
+    cabcraft::Layout layout;
+    std::string bytes = cabcraft::build(cabinet, &layout);
+    bytes.resize(layout.blocks[1][1] + 100);
+    const QString package = clientPackage(content::kindLetter, QStringLiteral("damaged.imf"));
+    writeBytes(package, QByteArray::fromStdString(bytes));
+    auto window = openWindow(clientFolder());
+    MessageBoxWatch boxes;
+    select(*window, content::kindLetter, package);
+
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const ShownBox &box = boxes.boxes().front();
+    EXPECT_EQ(box.title, QStringLiteral("Warning"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_TRUE(box.text.startsWith(QString::fromLatin1(content::damagedPackageText).arg(u"damaged.imf")))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("\"big.jpg\""))) << box.text.toStdString();
+    EXPECT_EQ(window->edtOldCollection->text(), QStringLiteral("Seasons"));
+    EXPECT_EQ(window->state().selectedPackagePath, package);
+    EXPECT_FALSE(window->state().selectionProblem.isEmpty());
 }
 
 TEST_F(SelectWindowTest, TheCabinetComponentsSystemErrorsShowAsAWarningBox)

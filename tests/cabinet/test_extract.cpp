@@ -5,6 +5,7 @@
 #include "cablib/fdi/cabcraft.h"
 #include "cabinettestsupport.h"
 #include "doubles/capturingcabinetmessages.h"
+#include "sharedfolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <map>
 
 using namespace cabtest;
 
@@ -281,13 +284,7 @@ TEST_F(Extraction, DamagedDataFailsTheExtraction)
 {
     cabcraft::Cabinet base;
     base.folders = {cabcraft::Folder{}, cabcraft::Folder{}};
-    // Incompressible data, so that every block is large enough to damage.
-    std::string data(90000, '\0');
-    uint32_t state = 12345;
-    for (char &c : data) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
+    const std::string data = cabcraft::incompressible(90000, 12345);
     base.files = {file("intact.txt", "intact"), file("damaged.bin", data)};
     base.files[1].folder = 1;
     cabcraft::Layout layout;
@@ -398,8 +395,7 @@ TEST(SamplePackages, ListAndExtractAsTheManifestSays)
 {
     const QString samples = QStringLiteral(QUILLBOX_SHARED_DIR "/samples");
     QFile manifestFile(samples + "/manifest.json");
-    if (!manifestFile.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no sample packages here";
+    QUILLBOX_REQUIRE_SHARED(manifestFile.open(QIODevice::ReadOnly), "no sample packages here");
     const QJsonArray packages = QJsonDocument::fromJson(manifestFile.readAll()).object()["packages"].toArray();
     ASSERT_FALSE(packages.isEmpty());
     CapturingCabinetMessages messages;
@@ -430,4 +426,129 @@ TEST(SamplePackages, ListAndExtractAsTheManifestSays)
         }
     }
     EXPECT_TRUE(messages.messages.empty());
+}
+
+// Names that differ only in letter case are one name, as on Windows where the
+// packages are made: the later entry replaces the earlier through the
+// overwrite rules, and folders are shared.
+TEST_F(Extraction, NamesDifferingOnlyInCaseAreOneFile)
+{
+    struct Row
+    {
+        const char *why;
+        std::vector<cabcraft::File> files;
+        bool allowOverwrite;
+        std::map<QString, QByteArray> expected;
+        QStringList asked; // the existing files OnOverWriteFile was asked about
+    };
+    const Row rows[] = {
+        {"the later copy wins", {file("Flavor.htm", "first"), file("FLAVOR.HTM", "second")}, true,
+         {{"FLAVOR.HTM", "second"}}, {"Flavor.htm"}},
+        {"refused: the earlier copy stays", {file("Flavor.htm", "first"), file("flavor.HTM", "second")}, false,
+         {{"Flavor.htm", "first"}}, {"Flavor.htm"}},
+        {"folders are shared", {file("images\\a.gif", "a"), file("IMAGES\\b.gif", "b"), file("Images/A.GIF", "c")},
+         true, {{"images/A.GIF", "c"}, {"images/b.gif", "b"}}, {"images/a.gif"}},
+        {"non-ASCII letters", {file("\xC9t\xE9.txt", "first"), file("\xC9T\xC9.TXT", "second")}, true,
+         {{QString::fromUtf8("ÉTÉ.TXT"), "second"}}, {QString::fromUtf8("Été.txt")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        QDir(target).removeRecursively();
+        writeCabinet(cabinet, cabinetOf(row.files));
+        QStringList asked;
+        cab.setOnOverWriteFile([&](TCABFile *, QString name, bool &allow) {
+            asked << QDir(target).relativeFilePath(name);
+            allow = row.allowOverwrite;
+        });
+        cab.setTargetPath(target);
+        EXPECT_TRUE(cab.Decompress());
+        QStringList names;
+        for (const auto &[name, bytes] : row.expected) {
+            names << name;
+            EXPECT_EQ(readFile(target + "/" + name), bytes) << name.toStdString();
+        }
+        names.sort();
+        EXPECT_EQ(filesBelow(target), names);
+        EXPECT_EQ(asked, row.asked);
+        EXPECT_TRUE(cab.NotExtracted().isEmpty());
+    }
+}
+
+// Windows cannot store control characters in a name: they are written as
+// "_", and the warning names each such file in a form that shows them.
+TEST_F(Extraction, ControlCharactersInNamesBecomeUnderscores)
+{
+    writeCabinet(cabinet, cabinetOf({file("a\rb.txt", "cr"), file("line\nfeed.txt", "lf"), file("esc\x1B.gif", "esc"),
+                                     file("\x01start", "soh"), file("dir\x02\\x.txt", "stx"), file("plain.txt", "ok")}));
+    cab.setTargetPath(target);
+    EXPECT_TRUE(cab.Decompress());
+    EXPECT_EQ(filesBelow(target), (QStringList{"_start", "a_b.txt", "dir_/x.txt", "esc_.gif", "line_feed.txt",
+                                               "plain.txt"}));
+    EXPECT_EQ(readFile(target + "/line_feed.txt"), "lf");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString text = messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].caption, "Warning");
+    for (const char *shown : {"\"a\u240Db.txt\"", "\"line\u240Afeed.txt\"", "\"esc\u241B.gif\"", "\"\u2401start\"",
+                              "\"dir\u2402\\x.txt\"", "\"dir_/x.txt\""})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains('\r'));
+    EXPECT_FALSE(text.contains("plain.txt"));
+    EXPECT_TRUE(cab.NotExtracted().isEmpty()) << "renamed files are extracted";
+}
+
+// Thousands of refused names still give a box that fits on the screen; the
+// warning names the package it was told, and an empty stored name is called
+// what it is.
+TEST_F(Extraction, TheNamesWarningIsBoundedAndNamesThePackage)
+{
+    std::vector<cabcraft::File> files{file("", "empty"), file("good.txt", "ok")};
+    for (int i = 0; i < 3000; ++i)
+        files.push_back(file("../escape" + std::to_string(i), "x"));
+    writeCabinet(cabinet, cabinetOf(files, cabcraft::kStored));
+    cab.setTargetPath(target);
+    cab.setDisplayName("summer.imf");
+    cab.ReadContents();
+    EXPECT_TRUE(cab.Decompress());
+
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const QString text = messages.messages[0].text;
+    const QStringList lines = text.split('\n');
+    EXPECT_LE(lines.size(), 23) << "a box of thousands of lines runs off the screen";
+    EXPECT_TRUE(lines.first().contains("\"summer.imf\"")) << lines.first().toStdString();
+    EXPECT_FALSE(text.contains("package.cab"));
+    EXPECT_TRUE(lines.contains("an empty name: not extracted, as it names no file")) << text.toStdString();
+    EXPECT_EQ(lines.last(), "and 2981 more.");
+    EXPECT_EQ(readFile(target + "/good.txt"), "ok");
+    EXPECT_EQ(cab.NotExtracted().size(), 3001);
+    EXPECT_EQ(cab.NotExtracted().first(), QString());
+}
+
+// What a damaged cabinet did not yield is named, so the caller can tell the
+// user and refuse to treat the rest as the whole.
+TEST_F(Extraction, TheEntriesNotExtractedAreNamed)
+{
+    cabcraft::Cabinet base;
+    base.folders = {cabcraft::Folder{cabcraft::kStored}, cabcraft::Folder{}};
+    const std::string noise = cabcraft::incompressible(90000, 99);
+    base.files = {file("first.txt", "1"), file("big.bin", noise), file("last.txt", "3")};
+    base.files[1].folder = 1;
+    base.files[2].folder = 1;
+    cabcraft::Layout layout;
+    std::string bytes = cabcraft::build(base, &layout);
+    bytes.resize(layout.blocks[1][1] + 50);
+    writeCabinet(cabinet, bytes);
+    cab.setTargetPath(target);
+
+    cab.ReadContents();
+    EXPECT_FALSE(cab.Decompress());
+    EXPECT_EQ(cab.NotExtracted(), (QStringList{"big.bin", "last.txt"}));
+    EXPECT_EQ(filesBelow(target), QStringList{"first.txt"});
+    EXPECT_EQ(cab.LastFailure(), TCABFile::Failure::LibraryError);
+
+    // Without the list of the same cabinet, only what was begun is known.
+    cab.CABFileContents()->Clear();
+    cab.setCABFile(cabinet + ".copy");
+    QFile::copy(cabinet, cabinet + ".copy");
+    EXPECT_FALSE(cab.Decompress());
+    EXPECT_EQ(cab.NotExtracted(), QStringList{"big.bin"});
 }

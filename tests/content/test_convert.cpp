@@ -139,7 +139,6 @@ protected:
         for (int kind = 0; kind < kindCount; ++kind)
             QDir().mkpath(m_client + "/" + contentKind(kind).subFolder);
         QDir().mkpath(m_working);
-        setWorkingFolder(m_working);
         m_request = {};
         m_request.kind = kindLetter;
         m_request.clientDataFolder = m_client;

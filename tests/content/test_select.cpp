@@ -1,10 +1,13 @@
-// Select, driven through a host that stands in for the main window, with the
-// real cabinet component unpacking real cabinets.
+// Select, driven with dialogs that stand in for the user, with the real
+// cabinet component unpacking real cabinets.
 #include "fixturefiles.h"
-#include "selecthost.h"
+#include "selectdialogs.h"
+#include "sharedfolder.h"
 
 #include "cabinet/cabfiles.h"
+#include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
+#include "doubles/capturingcabinetmessages.h"
 #include "content/selectpackage.h"
 
 #include <QDir>
@@ -15,6 +18,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace content;
 using testfiles::entryNames;
@@ -38,13 +46,13 @@ protected:
     {
         ASSERT_TRUE(m_temp.isValid());
         m_previousDirectory = QDir::currentPath();
-        m_host.client = m_temp.path() + "/Client";
-        m_host.working = m_temp.path() + "/Working";
-        m_host.program = m_temp.path() + "/Program/";
+        m_request.clientDataFolder = m_temp.path() + "/Client";
+        m_request.workingFolder = m_temp.path() + "/Working";
+        m_request.programFolder = m_temp.path() + "/Program/";
         for (int kind = 0; kind < kindCount; ++kind)
-            QDir().mkpath(m_host.client + "/" + contentKind(kind).subFolder);
-        QDir().mkpath(m_host.working);
-        QDir().mkpath(m_host.program);
+            QDir().mkpath(m_request.clientDataFolder + "/" + contentKind(kind).subFolder);
+        QDir().mkpath(m_request.workingFolder);
+        QDir().mkpath(m_request.programFolder);
     }
     void TearDown() override { QDir::setCurrent(m_previousDirectory); }
 
@@ -63,21 +71,26 @@ protected:
 
     QString package(int kind, const QString &name) const
     {
-        return m_host.client + "/" + contentKind(kind).subFolder + "/" + name;
+        return m_request.clientDataFolder + "/" + contentKind(kind).subFolder + "/" + name;
     }
 
-    SelectOutcome select(int kind, const QString &chosen)
+    SelectResult select(int kind, const std::optional<QString> &chosen)
     {
-        m_host.kind = kind;
-        m_host.answer = chosen;
-        return selectPackage(m_host);
+        m_request.kind = kind;
+        m_dialogs.answer = chosen;
+        return selectPackage(m_request, m_cabinet, m_dialogs);
     }
 
-    QString working(const QString &name = {}) const { return m_host.working + "/" + name; }
+    QString working(const QString &name = {}) const { return m_request.workingFolder + "/" + name; }
+    QString program() const { return m_request.programFolder; }
+    QString client() const { return m_request.clientDataFolder; }
 
     QTemporaryDir m_temp;
     QString m_previousDirectory;
-    TestSelectHost m_host;
+    SelectRequest m_request;
+    TCABFile m_cabinet;
+    ScriptedSelectDialogs m_dialogs;
+    CapturingCabinetMessages m_cabinetMessages;
 };
 
 } // namespace
@@ -126,28 +139,32 @@ TEST_F(SelectTest, EveryKindFillsTheFieldsAndPreviewsItsTarget)
         SCOPED_TRACE(row.name);
         const QString path = package(row.kind, row.name);
         makePackage(path, row.files);
-        m_host.soundFileName = "before";
 
-        ASSERT_EQ(select(row.kind, path), SelectOutcome::Selected);
+        const SelectResult result = select(row.kind, path);
+        ASSERT_EQ(result.outcome, SelectOutcome::Selected);
 
-        const QString wantedTarget = QString(row.target).replace("W:", working()).replace("P:", m_host.program);
+        const QString wantedTarget = QString(row.target).replace("W:", working()).replace("P:", program());
         const ContentIniValues ini = parseContentIni(row.files);
-        EXPECT_EQ(m_host.dialogInitialFolder, m_host.client + "/" + contentKind(row.kind).subFolder);
-        EXPECT_EQ(m_host.selectedPath, path);
-        EXPECT_EQ(m_host.selectedName, row.name);
-        EXPECT_EQ(m_host.oldCollection, ini.collection);
-        EXPECT_EQ(m_host.oldTitle, ini.display);
-        EXPECT_EQ(m_host.registryID, ini.id);
-        EXPECT_EQ(m_host.soundFileName, row.kind == kindSound ? QString(row.sound) : QString("before"));
-        EXPECT_EQ(m_host.navigations.value(m_host.navigations.size() - 1), wantedTarget);
-        EXPECT_EQ(m_host.previewTarget, wantedTarget);
+        EXPECT_EQ(m_dialogs.initialFolders.value(m_dialogs.initialFolders.size() - 1),
+                  client() + "/" + contentKind(row.kind).subFolder);
+        EXPECT_EQ(result.dialogFileName, path);
+        EXPECT_EQ(result.selectedPackagePath, path);
+        EXPECT_EQ(result.selectedPackageName, row.name);
+        EXPECT_EQ(result.oldCollection, ini.collection);
+        EXPECT_EQ(result.oldTitle, ini.display);
+        EXPECT_EQ(result.registryID, ini.id);
+        EXPECT_EQ(result.soundFileName, row.kind == kindSound ? std::optional<QString>(row.sound) : std::nullopt);
+        EXPECT_EQ(result.previewTarget, wantedTarget);
+        EXPECT_TRUE(result.selectionProblem.isEmpty()) << result.selectionProblem.toStdString();
+        EXPECT_TRUE(result.warnings.isEmpty());
         QStringList packed;
         for (const auto &file : row.files)
             packed << file.first;
         packed.sort();
         EXPECT_EQ(entryNames(working()), packed);
         EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(working()).canonicalFilePath());
-        EXPECT_TRUE(m_host.messages.isEmpty());
+        EXPECT_TRUE(m_dialogs.messages.isEmpty());
+        EXPECT_TRUE(m_cabinetMessages.messages.empty());
     }
 }
 
@@ -169,8 +186,9 @@ TEST_F(SelectTest, TheWorkingCabinetIsNamedFromThePackageAndRemovedAfterwards)
         SCOPED_TRACE(name);
         const QString path = package(kindLetter, name);
         makePackage(path, {{"Content.ini", contentIni("C", "T", "1")}, {"inner.cab", "MSCF"}, {"a.gif", "g"}});
-        ASSERT_EQ(select(kindLetter, path), SelectOutcome::Selected);
-        EXPECT_EQ(m_host.oldCollection, "C");
+        const SelectResult result = select(kindLetter, path);
+        ASSERT_EQ(result.outcome, SelectOutcome::Selected);
+        EXPECT_EQ(result.oldCollection, "C");
         EXPECT_EQ(entryNames(working()), (QStringList{"Content.ini", "a.gif", "left"}));
         EXPECT_EQ(entryNames(working("left")), QStringList{"old.cab"});
     }
@@ -180,7 +198,7 @@ TEST_F(SelectTest, TheWorkingCabinetIsNamedFromThePackageAndRemovedAfterwards)
     const QString readOnly = package(kindLetter, "locked.imf");
     makePackage(readOnly, {{"Content.ini", contentIni("C", "T", "1")}});
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    ASSERT_EQ(select(kindLetter, readOnly), SelectOutcome::Selected);
+    ASSERT_EQ(select(kindLetter, readOnly).outcome, SelectOutcome::Selected);
     EXPECT_EQ(entryNames(working()), (QStringList{"Content.ini", "left"}));
     EXPECT_FALSE(QFile::permissions(readOnly) & QFile::WriteOwner) << "the package itself is left as it was";
 }
@@ -188,58 +206,137 @@ TEST_F(SelectTest, TheWorkingCabinetIsNamedFromThePackageAndRemovedAfterwards)
 TEST_F(SelectTest, ACancelledDialogOnlyEmptiesItsFileName)
 {
     writeBytes(working("kept.gif"), "kept");
-    m_host.dialogFileName_ = "earlier.imf";
-    m_host.kind = kindSound;
-    m_host.answer.reset();
 
-    EXPECT_EQ(selectPackage(m_host), SelectOutcome::Cancelled);
+    const SelectResult result = select(kindSound, std::nullopt);
 
-    EXPECT_TRUE(m_host.dialogFileName_.isEmpty());
-    EXPECT_EQ(m_host.dialogInitialFolder, m_host.client + "/Sound");
-    EXPECT_TRUE(m_host.selectedPath.isEmpty());
-    EXPECT_TRUE(m_host.navigations.isEmpty());
+    EXPECT_EQ(result.outcome, SelectOutcome::Cancelled);
+    EXPECT_TRUE(result.dialogFileName.isEmpty());
+    EXPECT_EQ(m_dialogs.initialFolders, QStringList{client() + "/Sound"});
+    EXPECT_TRUE(result.selectedPackagePath.isEmpty());
+    EXPECT_TRUE(result.previewTarget.isEmpty());
     EXPECT_EQ(entryNames(working()), QStringList{"kept.gif"});
 }
 
-TEST_F(SelectTest, ATypedMissingNameIsReportedAndTheOldSelectionStays)
+// Only a regular file (or a link to one) is a package.  Anything else is
+// answered like a missing name before anything changes; none of it may block
+// the window or copy without end.
+TEST_F(SelectTest, OnlyARegularFileIsSelected)
 {
     const QString path = package(kindLetter, "summer.imf");
     makePackage(path, {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"Flavor.htm", "<p>x</p>"}});
-    ASSERT_EQ(select(kindLetter, path), SelectOutcome::Selected);
-    const TestSelectHost before = m_host;
+    ASSERT_EQ(select(kindLetter, path).outcome, SelectOutcome::Selected);
+    const QStringList unpacked = entryNames(working());
 
-    EXPECT_EQ(select(kindSound, m_host.client + "/Sound/nothere.imw"), SelectOutcome::NotFound);
+    const QString fifo = client() + "/Letter/pipe.imf";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = client() + "/Letter/link.imf";
+    ASSERT_TRUE(QFile::link(path, link));
+    const QString fifoLink = client() + "/Letter/pipelink.imf";
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    // Should a FIFO be opened for reading after all, a late writer ends the
+    // wait, so the test fails instead of hanging.
+    std::thread unblock([fifo] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
 
-    EXPECT_EQ(m_host.messages, QStringList{"Cannot open! nothere.imw not found."});
-    EXPECT_EQ(m_host.dialogFileName_, m_host.client + "/Sound/nothere.imw");
-    EXPECT_EQ(m_host.selectedPath, before.selectedPath);
-    EXPECT_EQ(m_host.selectedName, before.selectedName);
-    EXPECT_EQ(m_host.oldCollection, "Seasons");
-    EXPECT_EQ(m_host.navigations, before.navigations);
+    const struct { const char *why; QString chosen; SelectOutcome outcome; } rows[] = {
+        {"FIFO", fifo, SelectOutcome::NotFound},
+        {"link to a FIFO", fifoLink, SelectOutcome::NotFound},
+        {"endless character device", "/dev/zero", SelectOutcome::NotFound},
+        {"folder", client() + "/Letter", SelectOutcome::NotFound},
+        {"missing file", client() + "/Sound/nothere.imw", SelectOutcome::NotFound},
+        {"link to a regular file", link, SelectOutcome::Selected},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        m_dialogs.messages.clear();
+        const SelectResult result = select(kindLetter, row.chosen);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.dialogFileName, row.chosen);
+        EXPECT_EQ(entryNames(working()), unpacked);
+        if (row.outcome == SelectOutcome::NotFound) {
+            EXPECT_EQ(m_dialogs.messages,
+                      QStringList{QString("Cannot open! %1 not found.").arg(QFileInfo(row.chosen).fileName())});
+            EXPECT_TRUE(result.selectedPackagePath.isEmpty());
+        } else {
+            EXPECT_EQ(result.oldCollection, "Seasons");
+            EXPECT_TRUE(m_dialogs.messages.isEmpty());
+        }
+    }
+    unblock.join();
+}
+
+// A package the user keeps in the working folder itself is selected and stays
+// where it was, whatever its name and whatever it holds.
+TEST_F(SelectTest, APackageInTheWorkingFolderStaysWhereItWas)
+{
+    const struct { const char *name; Files files; } rows[] = {
+        {"summer.imf", {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"Flavor.htm", "<p>x</p>"}}},
+        {"summer.cab", {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"Flavor.htm", "<p>x</p>"}}},
+        {"self.imf", {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"self.imf", "an entry of that name"}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(working()).removeRecursively();
+        QDir().mkpath(working());
+        writeBytes(working("earlier.gif"), "left by an earlier package");
+        const QString path = working(row.name);
+        makePackage(path, row.files);
+        const QByteArray bytes = readBytes(path);
+
+        const SelectResult result = select(kindLetter, path);
+
+        ASSERT_EQ(result.outcome, SelectOutcome::Selected);
+        EXPECT_EQ(result.selectedPackagePath, path);
+        EXPECT_EQ(result.oldCollection, "Seasons");
+        EXPECT_EQ(readBytes(path), bytes) << "the package is gone or changed";
+        EXPECT_FALSE(QFileInfo::exists(working("earlier.gif")));
+        EXPECT_TRUE(QFileInfo::exists(working("Content.ini")));
+    }
+}
+
+TEST_F(SelectTest, ATypedMissingNameIsReportedAndNothingElseChanges)
+{
+    const QString path = package(kindLetter, "summer.imf");
+    makePackage(path, {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"Flavor.htm", "<p>x</p>"}});
+    ASSERT_EQ(select(kindLetter, path).outcome, SelectOutcome::Selected);
+
+    const SelectResult result = select(kindSound, client() + "/Sound/nothere.imw");
+
+    EXPECT_EQ(result.outcome, SelectOutcome::NotFound);
+    EXPECT_EQ(m_dialogs.messages, QStringList{"Cannot open! nothere.imw not found."});
+    EXPECT_EQ(result.dialogFileName, client() + "/Sound/nothere.imw");
+    EXPECT_TRUE(result.selectedPackagePath.isEmpty());
+    EXPECT_FALSE(result.soundFileName.has_value());
+    EXPECT_TRUE(result.previewTarget.isEmpty());
     EXPECT_EQ(entryNames(working()), (QStringList{"Content.ini", "Flavor.htm"}));
-
-    // A folder is not a package either.
-    EXPECT_EQ(select(kindLetter, m_host.client + "/Letter"), SelectOutcome::NotFound);
-    EXPECT_EQ(m_host.messages.value(1), "Cannot open! Letter not found.");
 }
 
 TEST_F(SelectTest, AFileThatIsNotACabinetLeavesEmptyFieldsAndNoMessage)
 {
     const QString good = package(kindLetter, "summer.imf");
     makePackage(good, {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"Flavor.htm", "<p>x</p>"}});
-    ASSERT_EQ(select(kindLetter, good), SelectOutcome::Selected);
+    ASSERT_EQ(select(kindLetter, good).outcome, SelectOutcome::Selected);
 
     const QString junk = package(kindLetter, "junk.imf");
     writeBytes(junk, "this is not a cabinet at all");
-    EXPECT_EQ(select(kindLetter, junk), SelectOutcome::Selected);
+    const SelectResult result = select(kindLetter, junk);
+    EXPECT_EQ(result.outcome, SelectOutcome::Selected);
 
-    EXPECT_TRUE(m_host.messages.isEmpty());
-    EXPECT_EQ(m_host.selectedPath, junk);
-    EXPECT_TRUE(m_host.oldCollection.isEmpty());
-    EXPECT_TRUE(m_host.oldTitle.isEmpty());
-    EXPECT_TRUE(m_host.registryID.isEmpty());
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+    EXPECT_TRUE(result.warnings.isEmpty());
+    EXPECT_TRUE(m_cabinetMessages.messages.empty());
+    EXPECT_EQ(result.selectedPackagePath, junk);
+    // Convert must not pack an empty folder in its place.
+    EXPECT_EQ(result.selectionProblem, "\"junk.imf\" is not a cabinet.");
+    EXPECT_TRUE(result.oldCollection.isEmpty());
+    EXPECT_TRUE(result.oldTitle.isEmpty());
+    EXPECT_TRUE(result.registryID.isEmpty());
     EXPECT_TRUE(entryNames(working()).isEmpty());
-    EXPECT_EQ(m_host.previewTarget, working("Flavor.htm")); // missing: the engine's error page
+    EXPECT_EQ(result.previewTarget, working("Flavor.htm")); // missing: the engine's error page
 }
 
 TEST_F(SelectTest, ContentIniIsReadAsUtf8OrWindows1252WhateverItsNameCase)
@@ -253,9 +350,10 @@ TEST_F(SelectTest, ContentIniIsReadAsUtf8OrWindows1252WhateverItsNameCase)
         SCOPED_TRACE(row.why);
         const QString path = package(kindLetter, "plage.imf");
         makePackage(path, {{row.iniName, "[General]\r\nCollection=" + row.collection + "\r\nDisplay=Plage\r\n"}});
-        ASSERT_EQ(select(kindLetter, path), SelectOutcome::Selected);
-        EXPECT_EQ(m_host.oldCollection, QString::fromUtf8("\xC3\x89t\xC3\xA9"));
-        EXPECT_EQ(m_host.oldTitle, "Plage");
+        const SelectResult result = select(kindLetter, path);
+        ASSERT_EQ(result.outcome, SelectOutcome::Selected);
+        EXPECT_EQ(result.oldCollection, QString::fromUtf8("\xC3\x89t\xC3\xA9"));
+        EXPECT_EQ(result.oldTitle, "Plage");
     }
 }
 
@@ -267,9 +365,10 @@ TEST_F(SelectTest, ASoundNameSurvivesALaterLetter)
     const QString letter = package(kindLetter, "summer.imf");
     makePackage(letter, {{"Content.ini", contentIni("S", "S", "2", "[$\\]\r\nReplace=other.wav\r\n")}});
 
-    ASSERT_EQ(select(kindSound, sound), SelectOutcome::Selected);
-    ASSERT_EQ(select(kindLetter, letter), SelectOutcome::Selected);
-    EXPECT_EQ(m_host.soundFileName, "jingle.mid");
+    EXPECT_EQ(select(kindSound, sound).soundFileName, std::optional<QString>("jingle.mid"));
+    const SelectResult letterResult = select(kindLetter, letter);
+    ASSERT_EQ(letterResult.outcome, SelectOutcome::Selected);
+    EXPECT_FALSE(letterResult.soundFileName.has_value()) << "the Sound package's name stays";
 }
 
 // The mail client's own packages, where the shared samples are at hand.
@@ -277,8 +376,7 @@ TEST_F(SelectTest, TheSamplePackagesSelectAsTheirManifestSays)
 {
     const QString samples = QStringLiteral(QUILLBOX_SHARED_DIR) + "/samples";
     QFile manifestFile(samples + "/manifest.json");
-    if (!manifestFile.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no sample packages at " << samples.toStdString();
+    QUILLBOX_REQUIRE_SHARED(manifestFile.open(QIODevice::ReadOnly), "no sample packages at " << samples.toStdString());
     const QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
     const QStringList radio = kindRadioTexts();
 
@@ -291,28 +389,167 @@ TEST_F(SelectTest, TheSamplePackagesSelectAsTheirManifestSays)
         const QString path = m_temp.path() + "/" + entry["path"].toString();
         QDir().mkpath(QFileInfo(path).path());
         ASSERT_TRUE(QFile::copy(samples + "/" + entry["path"].toString(), path));
-        m_host.soundFileName.clear();
 
-        ASSERT_EQ(select(kind, path), SelectOutcome::Selected);
+        const SelectResult result = select(kind, path);
+        ASSERT_EQ(result.outcome, SelectOutcome::Selected);
 
-        EXPECT_EQ(m_host.oldCollection, ini["collection"].toString());
-        EXPECT_EQ(m_host.oldTitle, ini["display"].toString());
-        EXPECT_EQ(m_host.registryID, ini["id"].toString());
+        EXPECT_EQ(result.oldCollection, ini["collection"].toString());
+        EXPECT_EQ(result.oldTitle, ini["display"].toString());
+        EXPECT_EQ(result.registryID, ini["id"].toString());
+        EXPECT_TRUE(result.selectionProblem.isEmpty());
         if (kind == kindSound) {
-            EXPECT_EQ(m_host.soundFileName, ini["replace"].toString());
+            EXPECT_EQ(result.soundFileName, std::optional<QString>(ini["replace"].toString()));
         }
         QString preview = ini["preview"].toString();
         if (preview.startsWith("(program) "))
-            preview = m_host.program + preview.mid(10);
+            preview = program() + preview.mid(10);
         else if (preview == "(working folder itself)")
             preview = working();
         else
             preview = working(preview);
-        EXPECT_EQ(m_host.previewTarget, preview);
+        EXPECT_EQ(result.previewTarget, preview);
         QStringList names;
         for (const QJsonValue &file : entry["entries"].toArray())
             names << file.toObject()["name"].toString();
         names.sort();
         EXPECT_EQ(entryNames(working()), names);
     }
+}
+
+namespace {
+
+// Content.ini alone in a stored folder, then a large picture and a small one
+// sharing a compressed folder: damage in the second folder leaves the
+// description readable.
+cabcraft::Cabinet damageableCabinet()
+{
+    cabcraft::Cabinet cabinet;
+    cabinet.folders = {cabcraft::Folder{cabcraft::kStored}, cabcraft::Folder{cabcraft::kMszip}};
+    const std::string noise = cabcraft::incompressible(90000, 7);
+    cabinet.files = {{"Content.ini", contentIni("Seasons", "Summer", "7").toStdString(), 0},
+                     {"big.jpg", noise, 1},
+                     {"small.gif", "GIF89a", 1}};
+    return cabinet;
+}
+
+} // namespace
+
+// A damaged package: the user is told it is damaged and what was not read,
+// the selection records that it is incomplete (so Convert refuses it), and
+// what could be read is shown.
+TEST_F(SelectTest, ADamagedPackageIsReportedAndMarkedIncomplete)
+{
+    // Field offsets in the CFFILE and CFDATA records.
+    constexpr size_t fileSize = 0, dataOut = 6, dataBytes = 8;
+    const struct Row {
+        const char *why;
+        std::function<void(cabcraft::Cabinet &)> arrange;
+        std::function<void(std::string &, const cabcraft::Layout &)> damage;
+        QStringList notRead;
+        bool descriptionRead = true;
+    } rows[] = {
+        {"truncated", {}, [](std::string &c, const cabcraft::Layout &l) { c.resize(l.blocks[1][1] + 100); },
+         {"big.jpg", "small.gif"}},
+        {"bad checksum", {}, [](std::string &c, const cabcraft::Layout &l) { c[l.blocks[1][1] + dataBytes + 10] ^= 0x55; },
+         {"big.jpg", "small.gif"}},
+        {"block sizes that lie",
+         {},
+         [](std::string &c, const cabcraft::Layout &l) {
+             cabcraft::put16(c, l.blocks[1][0] + dataOut, 30000);
+             cabcraft::reseal(c, l.blocks[1][0]);
+         },
+         {"big.jpg", "small.gif"}},
+        // Refused before anything is written: nothing could be read.
+        {"file size that lies", {},
+         [](std::string &c, const cabcraft::Layout &l) { cabcraft::put32(c, l.fileRecords[2] + fileSize, 500000); },
+         {}, false},
+        {"continued in the next cabinet of a set",
+         [](cabcraft::Cabinet &cab) {
+             cab.next = {{"part2.cab", "Disk 2"}};
+             cab.files[2].storedFolderIndex = 0xFFFE;
+         },
+         {}, {"small.gif"}},
+        {"begun in the previous cabinet of a set",
+         [](cabcraft::Cabinet &cab) {
+             // The first folder continues the previous cabinet's last one.
+             cab.previous = {{"part0.cab", "Disk 0"}};
+             cab.cabinetIndex = 1;
+             cab.files[0].folder = 1;
+             cab.files.insert(cab.files.begin(), cabcraft::File("earlier.gif", "GIF89a", 0));
+             cab.files.front().storedFolderIndex = 0xFFFD;
+         },
+         {}, {"earlier.gif"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        cabcraft::Cabinet cabinet = damageableCabinet();
+        if (row.arrange)
+            row.arrange(cabinet);
+        cabcraft::Layout layout;
+        std::string bytes = cabcraft::build(cabinet, &layout);
+        if (row.damage)
+            row.damage(bytes, layout);
+        const QString path = package(kindLetter, "damaged.imf");
+        writeBytes(path, QByteArray::fromStdString(bytes));
+
+        const SelectResult result = select(kindLetter, path);
+
+        ASSERT_EQ(result.outcome, SelectOutcome::Selected);
+        EXPECT_EQ(result.selectedPackagePath, path);
+        EXPECT_EQ(result.oldCollection, row.descriptionRead ? "Seasons" : "") << "what could be read is shown";
+        EXPECT_FALSE(result.selectionProblem.isEmpty());
+        ASSERT_EQ(result.warnings.size(), 1);
+        const QString warning = result.warnings.front();
+        EXPECT_TRUE(warning.startsWith(QString(damagedPackageText).arg("damaged.imf"))) << warning.toStdString();
+        EXPECT_FALSE(warning.contains("damaged.cab")) << "the package is named, not its working copy";
+        for (const QString &name : row.notRead) {
+            const QString quoted = '"' + name + '"';
+            EXPECT_TRUE(warning.contains(quoted)) << name.toStdString() << " in " << warning.toStdString();
+            EXPECT_TRUE(result.selectionProblem.contains(quoted)) << result.selectionProblem.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(working(name))) << "no half-written file passes for a good one";
+        }
+        EXPECT_EQ(QFileInfo::exists(working("Content.ini")), row.descriptionRead);
+    }
+}
+
+// Names that differ only in letter case are one file, as on Windows: the
+// later entry replaces the earlier, so the fields and the preview show the
+// same copy.
+TEST_F(SelectTest, NamesDifferingOnlyInCaseAreOneFile)
+{
+    const QString path = package(kindLetter, "twice.imf");
+    cabcraft::Cabinet cabinet;
+    cabinet.files = {{"Content.ini", contentIni("First", "First", "1").toStdString()},
+                     {"Flavor.htm", "<p>first</p>"},
+                     {"CONTENT.INI", contentIni("Second", "Second", "2").toStdString()},
+                     {"FLAVOR.HTM", "<p>second</p>"}};
+    writeBytes(path, QByteArray::fromStdString(cabcraft::build(cabinet)));
+
+    const SelectResult result = select(kindLetter, path);
+
+    ASSERT_EQ(result.outcome, SelectOutcome::Selected);
+    EXPECT_EQ(entryNames(working()), (QStringList{"CONTENT.INI", "FLAVOR.HTM"}));
+    EXPECT_EQ(result.oldCollection, "Second");
+    EXPECT_EQ(readBytes(result.previewTarget), QByteArray("<p>second</p>"));
+    EXPECT_TRUE(result.selectionProblem.isEmpty());
+}
+
+// The component's warning about names it could not use names the package the
+// user chose, never its working copy.
+TEST_F(SelectTest, TheNamesWarningNamesThePackage)
+{
+    const QString path = package(kindLetter, "hostile.imf");
+    cabcraft::Cabinet cabinet;
+    cabinet.files = {{"Content.ini", contentIni("Seasons", "Summer", "7").toStdString()}, {"../escaped.txt", "x"}};
+    writeBytes(path, QByteArray::fromStdString(cabcraft::build(cabinet)));
+
+    const SelectResult result = select(kindLetter, path);
+
+    ASSERT_EQ(m_cabinetMessages.messages.size(), 1u);
+    const QString text = m_cabinetMessages.messages.front().text;
+    EXPECT_TRUE(text.contains("\"hostile.imf\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("hostile.cab")) << text.toStdString();
+    EXPECT_EQ(result.oldCollection, "Seasons");
+    EXPECT_TRUE(result.selectionProblem.contains("../escaped.txt")) << "Convert must not drop the refused entry";
+    EXPECT_TRUE(m_cabinet.DisplayName() == "hostile.cab") << "the component is left as it was";
 }

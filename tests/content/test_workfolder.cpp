@@ -2,6 +2,7 @@
 #include "fixturefiles.h"
 
 #include "content/workfolder.h"
+#include "platform/atomicfile.h"
 #include "platform/platformerror.h"
 
 #include <QDir>
@@ -133,10 +134,29 @@ TEST_F(MixedFolder, CopyFilesIntoAMissingFolderCopiesNothing)
 
 namespace {
 
-QByteArray identity(const QByteArray &line)
+QString identity(const QString &line)
 {
     return line;
 }
+
+QString tildesAndMarker(const QString &line)
+{
+    const QString marked = ReplaceAll(ReplaceAll(line, "~", "_"), "X", QString::fromUtf8("No\xC3\xABl"));
+    return ReplaceAll(marked, "W", QString::fromUtf8("\xCE\xA9")); // beyond Windows-1252
+}
+
+// UTF-16LE bytes of a text, without a byte-order mark.
+QByteArray utf16(const char16_t *text)
+{
+    QByteArray bytes;
+    for (; *text; ++text) {
+        bytes += static_cast<char>(*text & 0xFF);
+        bytes += static_cast<char>(*text >> 8);
+    }
+    return bytes;
+}
+
+const QByteArray utf16Bom = "\xFF\xFE";
 
 } // namespace
 
@@ -144,6 +164,7 @@ class RewriteTextFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_temp.isValid()); }
+    void TearDown() override { platform::setBeforeReplaceHookForTesting({}); }
     QString path(const QString &name) const { return m_temp.path() + "/" + name; }
     QTemporaryDir m_temp;
 };
@@ -158,8 +179,8 @@ TEST_F(RewriteTextFileTest, ReadsLinesByTheDosRulesAndEndsEachInCrLf)
         {"lone CR dropped", "a\rb\nc\r", "ab\r\nc\r\n"},
         {"CR before CR LF", "a\r\r\n", "a\r\n"},
         {"empty lines", "\n\r\n\n", "\r\n\r\n\r\n"},
-        {"Ctrl-Z ends the text", QByteArray("a\nb\x1A" "c\nd\n"), "a\r\nb\r\n"},
-        {"Ctrl-Z first", QByteArray("\x1A" "abc"), ""},
+        {"Ctrl-Z ends the text, the rest is kept", QByteArray("a\nb\x1A" "c\nd\n"), QByteArray("a\r\nb\r\n\x1A" "c\nd\n")},
+        {"Ctrl-Z first", QByteArray("\x1A" "abc"), QByteArray("\x1A" "abc")},
         {"8-bit bytes untouched", "\xC9t\xE9 \x92\n", "\xC9t\xE9 \x92\r\n"},
     };
     for (const auto &row : rows) {
@@ -174,18 +195,14 @@ TEST_F(RewriteTextFileTest, HasNoLineLengthLimit)
 {
     const QByteArray longLine(300000, 'x');
     writeBytes(path("Content.ini"), longLine + "~\n");
-    RewriteTextFile(m_temp.path(), "Content", "ini", [](const QByteArray &line) {
-        return ReplaceAll(line, "~", "_");
-    });
+    RewriteTextFile(m_temp.path(), "Content", "ini", tildesAndMarker);
     EXPECT_EQ(readBytes(path("Content.ini")), longLine + "_\r\n");
 }
 
 TEST_F(RewriteTextFileTest, FindsTheFileWhateverItsLetterCaseAndKeepsItsName)
 {
     writeBytes(path("FLAVOR.HTM"), "a~b\n");
-    RewriteTextFile(m_temp.path(), "Flavor", "htm", [](const QByteArray &line) {
-        return ReplaceAll(line, "~", "_");
-    });
+    RewriteTextFile(m_temp.path(), "Flavor", "htm", tildesAndMarker);
     EXPECT_EQ(entryNames(m_temp.path()), QStringList{"FLAVOR.HTM"});
     EXPECT_EQ(readBytes(path("FLAVOR.HTM")), QByteArray("a_b\r\n"));
 }
@@ -196,7 +213,8 @@ TEST_F(RewriteTextFileTest, FailureRaisesAnErrorAndLeavesTheOriginalUnchanged)
     struct Row { const char *why; std::function<void()> arrange; };
     const Row rows[] = {
         {"original missing", [&] { QFile::remove(path("Flavor.htm")); }},
-        {"sibling cannot be created", [&] { QDir().mkpath(path("Flavor.new")); }},
+        {"the new text cannot take its place",
+         [&] { platform::setBeforeReplaceHookForTesting([](const QString &temp, const QString &) { QFile::remove(temp); }); }},
         {"original read-only", [&] { makeReadOnly(path("Flavor.htm")); }},
     };
     for (const Row &row : rows) {
@@ -211,6 +229,37 @@ TEST_F(RewriteTextFileTest, FailureRaisesAnErrorAndLeavesTheOriginalUnchanged)
         if (before.contains("Flavor.htm")) {
             EXPECT_EQ(readBytes(path("Flavor.htm")), original) << row.why;
         }
+        platform::setBeforeReplaceHookForTesting({});
+    }
+}
+
+// The mail client writes Content.ini in the ANSI code page, other tools in
+// UTF-8 or UTF-16LE (which the INI layer reads too); the rewrite keeps each
+// file's own encoding, and everything after a Ctrl-Z byte for byte.
+TEST_F(RewriteTextFileTest, KeepsTheFilesEncodingAndWhatFollowsACtrlZ)
+{
+    const struct { const char *why; QByteArray in, out; } rows[] = {
+        {"Windows-1252", "\xC9t\xE9 X~1\n", "\xC9t\xE9 No\xEBl_1\r\n"},
+        {"ASCII becomes Windows-1252", "X\n", "No\xEBl\r\n"},
+        {"Windows-1252 that must take a character beyond it becomes UTF-8", "\xC9 W\n", "\xC3\x89 \xCE\xA9\r\n"},
+        {"UTF-8", "\xC3\x89t\xC3\xA9 X\n", "\xC3\x89t\xC3\xA9 No\xC3\xABl\r\n"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFX~\n", "\xEF\xBB\xBFNo\xC3\xABl_\r\n"},
+        {"UTF-16LE with its mark", utf16Bom + utf16(u"[General]\r\nDisplay=X~1\r\n"),
+         utf16Bom + utf16(u"[General]\r\nDisplay=No\u00EBl_1\r\n")},
+        {"UTF-16LE, a lone CR and no last line end", utf16Bom + utf16(u"a\rb~\nc"), utf16Bom + utf16(u"ab_\r\nc\r\n")},
+        {"Windows-1252 after a Ctrl-Z", QByteArray("[General]\nDisplay=a~b\n\x1A[Later]\nKey=\xE9~\n"),
+         QByteArray("[General]\r\nDisplay=a_b\r\n\x1A[Later]\nKey=\xE9~\n")},
+        {"UTF-8 after a Ctrl-Z", QByteArray("\xC3\xA9~\x1A\xFF~"), QByteArray("\xC3\xA9_\r\n\x1A\xFF~")},
+        {"UTF-16LE after a Ctrl-Z", utf16Bom + utf16(u"a~\r\n\u001A[Later]~\n"),
+         utf16Bom + utf16(u"a_\r\n\u001A[Later]~\n")},
+        {"UTF-16LE whose code unit holds a 0x1A byte", utf16Bom + utf16(u"\u1A41~\u411A\n"),
+         utf16Bom + utf16(u"\u1A41_\u411A\r\n")},
+    };
+    for (const auto &row : rows) {
+        writeBytes(path("Content.ini"), row.in);
+        RewriteTextFile(m_temp.path(), "Content", "ini", tildesAndMarker);
+        EXPECT_EQ(readBytes(path("Content.ini")).toHex(' '), row.out.toHex(' ')) << row.why;
+        EXPECT_EQ(entryNames(m_temp.path()), QStringList{"Content.ini"}) << row.why;
     }
 }
 
@@ -243,7 +292,6 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         m_folder = m_temp.path() + "/Working";
         QDir().mkpath(m_folder);
-        setWorkingFolder(m_folder);
     }
     QString path(const QString &name) const { return m_folder + "/" + name; }
 

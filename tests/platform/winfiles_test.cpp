@@ -349,15 +349,34 @@ TEST_F(WinFilesTest, CopyReplacesTheTargetUnlessWindowsWouldRefuse)
     }
 }
 
-TEST_F(WinFilesTest, CopyRefusesFoldersAndMissingSources)
+// Only a regular file (or a link to one) is copied.  A FIFO must not block
+// the caller waiting for a writer, nor a device such as /dev/zero copy
+// without end.
+TEST_F(WinFilesTest, CopyTakesOnlyRegularFiles)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
     const QString file = makeFile("a.wav");
-    EXPECT_FALSE(copyFile(path("folder"), path("copy")));
-    EXPECT_FALSE(copyFile(path("missing"), path("copy")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(file, path("link.wav")));
+    ASSERT_TRUE(QFile::link(path("pipe"), path("pipelink")));
+    const struct { const char *why; QString source; bool regular; } rows[] = {
+        {"regular file", file, true},
+        {"link to a regular file", path("link.wav"), true},
+        {"folder", path("folder"), false},
+        {"missing", path("missing"), false},
+        {"FIFO", path("pipe"), false},
+        {"link to a FIFO", path("pipelink"), false},
+        {"endless character device", "/dev/zero", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        QFile::remove(path("copy"));
+        EXPECT_EQ(isRegularFile(row.source), row.regular);
+        EXPECT_EQ(copyFile(row.source, path("copy")), row.regular);
+        EXPECT_EQ(QFile::exists(path("copy")), row.regular);
+    }
     EXPECT_FALSE(copyFile(file, path("folder"))) << "a folder is not replaced by a file";
     EXPECT_TRUE(directoryExists(path("folder")));
-    EXPECT_FALSE(QFile::exists(path("copy")));
 }
 
 // ------------------------------------------------------------------ letter case

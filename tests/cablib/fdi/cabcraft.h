@@ -147,6 +147,18 @@ inline std::string mszipBlock(const std::string &input, size_t start, size_t siz
     return out;
 }
 
+// Bytes that do not compress, so that every MSZIP block of them is large
+// enough for a test to damage; the same seed gives the same bytes.
+inline std::string incompressible(size_t size, uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    for (char &c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
 inline std::string build(const Cabinet &cab, Layout *layoutOut = nullptr)
 {
     Layout layout;

@@ -2,6 +2,7 @@
 // list and extract as their manifests say.  Skipped where that folder is
 // absent.
 #include "testsupport.h"
+#include "sharedfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ namespace {
 TEST(FdiSharedData, SamplePackagesMatchTheirManifest)
 {
     const fs::path shared = sharedDir();
-    if (shared.empty() || !fs::exists(shared / "samples/manifest.json"))
-        GTEST_SKIP() << "no shared samples";
+    QUILLBOX_REQUIRE_SHARED(!shared.empty() && fs::exists(shared / "samples/manifest.json"), "no shared samples");
     const Json manifest = Json::parse(readFile(shared / "samples/manifest.json"));
     const Json &packages = manifest["packages"];
     ASSERT_FALSE(packages.array.empty());
@@ -54,8 +54,8 @@ class PeerCabinet : public ::testing::TestWithParam<bool> {};
 TEST_P(PeerCabinet, ExtractsAsTheManifestSays)
 {
     const fs::path shared = sharedDir();
-    if (shared.empty() || !fs::exists(shared / "peer-cabs/manifest.json"))
-        GTEST_SKIP() << "no shared peer cabinets";
+    QUILLBOX_REQUIRE_SHARED(!shared.empty() && fs::exists(shared / "peer-cabs/manifest.json"),
+                            "no shared peer cabinets");
     const bool everyOther = GetParam();
     const Json manifest = Json::parse(readFile(shared / "peer-cabs/manifest.json"));
     ASSERT_FALSE(manifest.object.empty());

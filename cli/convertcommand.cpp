@@ -9,6 +9,7 @@
 #include "cli/progress.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
+#include "content/selectpackage.h"
 #include "platform/platformerror.h"
 #include "platform/registry.h"
 #include "platform/shellopen.h"
@@ -97,24 +98,41 @@ struct Services
     std::unique_ptr<SerialShellOpener> shell;
 };
 
-// What Select leaves for Convert: the package unpacked into `folder` and its
-// description read.  A package that was not read whole gets a selection
-// problem, which Convert refuses, so a partial copy never takes its place.
-void selectInto(const QString &package, const QString &folder, content::ConvertRequest &request)
+// The window's open dialog, answered with the package the command line
+// names; the information box goes to stderr.
+class NamedPackage : public content::SelectDialogs
 {
-    TCABFile cabinet;
-    cabinet.setCABFile(package);
-    cabinet.setTargetPath(folder);
-    const int warningsBefore = StderrCabinetMessages::warningsOnThisThread();
-    if (!cabinet.Decompress())
-        request.selectionProblem = cabinet.ErrorString();
-    else if (StderrCabinetMessages::warningsOnThisThread() != warningsBefore)
-        request.selectionProblem = QStringLiteral("some of its files were refused");
+public:
+    explicit NamedPackage(const QString &package)
+        : m_package(package)
+    {
+    }
+    std::optional<QString> choosePackage(const QString &) override { return m_package; }
+    void showInformation(const QString &text) override { printError(text); }
 
-    const PackageDescription description = readDescription(folder);
-    request.oldCollection = description.collection;
-    request.oldTitle = description.title;
-    request.registryID = description.id;
+private:
+    QString m_package;
+};
+
+// Select makes the working folder the process's current directory while it
+// unpacks, so one Select runs at a time; Convert names every file by its
+// full path and runs beside it.
+std::mutex g_selectMutex;
+
+content::SelectResult selectInto(const QString &package, const QString &workingFolder, const ConvertOptions &options,
+                                 TCABFile &cabinet)
+{
+    content::SelectRequest request;
+    request.kind = options.kind;
+    request.clientDataFolder = options.clientDataFolder;
+    request.workingFolder = workingFolder;
+    request.programFolder = options.programFolder;
+    NamedPackage dialogs(package);
+    const std::lock_guard lock(g_selectMutex);
+    const QString current = QDir::currentPath();
+    content::SelectResult result = content::selectPackage(request, cabinet, dialogs);
+    QDir::setCurrent(current);
+    return result;
 }
 
 struct PackageOutcome
@@ -123,26 +141,47 @@ struct PackageOutcome
     QString error; // for stderr; empty when converted
 };
 
-PackageOutcome convertOne(const QString &package, const ConvertOptions &options, Services &services)
+// A package as the command line names it, for the messages, and by its full
+// path, for the work: Select changes the current directory while it runs.
+struct NamedPath
 {
-    const QString name = QFileInfo(package).fileName();
-    if (const QString problem = packageFileProblem(package); !problem.isEmpty())
+    QString given;
+    QString path;
+};
+
+PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options, Services &services)
+{
+    const QString &package = named.given;
+    if (const QString problem = packageFileProblem(named.path); !problem.isEmpty())
         return {QString(), problem};
     QTemporaryDir working(workingFolderTemplate());
     if (!working.isValid())
         return {QString(), QStringLiteral("%1: cannot create a private working folder: %2").arg(package, working.errorString())};
+
+    TCABFile cabinet;
+    const content::SelectResult selected = selectInto(named.path, working.path(), options, cabinet);
+    if (selected.outcome != content::SelectOutcome::Selected)
+        return {QString(), QStringLiteral("%1: cannot be selected").arg(package)};
+    // A damaged package is refused by Convert with a message of its own.
+    if (selected.selectionProblem.isEmpty()) {
+        for (const QString &warning : selected.warnings)
+            printError(QStringLiteral("%1: %2").arg(package, warning));
+    }
 
     content::ConvertRequest request;
     request.kind = options.kind;
     request.clientDataFolder = options.clientDataFolder;
     request.workingFolder = working.path();
     request.programFolder = options.programFolder;
-    request.selectedPackagePath = QFileInfo(package).absoluteFilePath();
-    request.selectedPackageName = name;
-    request.dialogFileName = request.selectedPackagePath;
+    request.selectedPackagePath = selected.selectedPackagePath;
+    request.selectedPackageName = selected.selectedPackageName;
+    request.selectionProblem = selected.selectionProblem;
+    request.dialogFileName = selected.dialogFileName;
+    request.oldCollection = selected.oldCollection;
+    request.oldTitle = selected.oldTitle;
+    request.registryID = selected.registryID;
     request.newCollection = options.collection;
     request.newTitle = options.title;
-    selectInto(request.selectedPackagePath, working.path(), request);
 
     QStringList claimed;
     request.claimTargetName = [&](const QString &path) {
@@ -151,7 +190,6 @@ PackageOutcome convertOne(const QString &package, const ConvertOptions &options,
         claimed << path;
         return true;
     };
-    TCABFile cabinet;
     const content::ConvertResult result = content::convertPackage(request, cabinet, *services.registry, *services.shell);
     services.claims.release(claimed);
 
@@ -161,6 +199,9 @@ PackageOutcome convertOne(const QString &package, const ConvertOptions &options,
     case content::ConvertOutcome::Converted:
         return {QStringLiteral("%1 -> %2").arg(package, result.targetPath), QString()};
     case content::ConvertOutcome::NothingSelected:
+        // Nothing was unpacked: no cabinet, or an empty one.
+        if (!request.selectionProblem.isEmpty())
+            return {QString(), QStringLiteral("%1: %2").arg(package, request.selectionProblem)};
         return {QString(), QStringLiteral("%1: the package holds no files, so there is nothing to convert").arg(package)};
     case content::ConvertOutcome::Refused:
     case content::ConvertOutcome::Failed:
@@ -171,7 +212,7 @@ PackageOutcome convertOne(const QString &package, const ConvertOptions &options,
 
 // Runs the conversions on `jobs` threads, each taking the next package in
 // turn; returns how many failed.
-int convertAll(const QStringList &packages, const ConvertOptions &options, Services &services)
+int convertAll(const QList<NamedPath> &packages, const ConvertOptions &options, Services &services)
 {
     BatchProgress progress(static_cast<int>(packages.size()), BatchProgress::stdoutIsTerminal());
     std::atomic<int> next = 0;
@@ -206,17 +247,18 @@ QString clientDataFolder()
     return folder;
 }
 
-// The same package named twice would be converted twice and then deleted.
-QStringList withoutRepeats(const QStringList &packages)
+// Each package once: the same package named twice would be converted twice
+// and then deleted.
+QList<NamedPath> withoutRepeats(const QStringList &packages)
 {
-    QStringList unique;
+    QList<NamedPath> unique;
     QSet<QString> seen;
     for (const QString &package : packages) {
-        const QString key = QFileInfo(package).absoluteFilePath();
-        if (seen.contains(key))
+        const QString path = QFileInfo(package).absoluteFilePath();
+        if (seen.contains(path))
             continue;
-        seen.insert(key);
-        unique << package;
+        seen.insert(path);
+        unique.append({package, path});
     }
     return unique;
 }
@@ -264,7 +306,7 @@ int runConvert(const CommandHelp &help, const QStringList &words)
     }
     services.shell = std::make_unique<SerialShellOpener>(options.open);
 
-    const QStringList packages = withoutRepeats(parser.positionalArguments());
+    const QList<NamedPath> packages = withoutRepeats(parser.positionalArguments());
     const int failures = convertAll(packages, options, services);
     if (failures == 0)
         return exitOk;

@@ -303,6 +303,9 @@ TEST_F(ConvertTest, SamplesConvertAndExtractLikeCabextract)
         EXPECT_EQ(filesBelow(ours), cabextractFiles(target, path(QStringLiteral("theirs%1").arg(round))))
             << target.toStdString();
         EXPECT_FALSE(filesBelow(ours).isEmpty());
+        // Convert's tilde pass ran in the private working folder.
+        for (const QString &name : filesBelow(ours).keys())
+            EXPECT_FALSE(name.contains(u'~')) << name.toStdString();
     }
 }
 

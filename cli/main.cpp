@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 
 #include "app/programstate.h"
+#include "platform/cabinetlibrary.h"
 
 #include <QCoreApplication>
 
@@ -120,5 +121,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QLatin1String(cli::programName));
     QCoreApplication::setApplicationVersion(QLatin1String(versionText));
     const cli::StderrCabinetMessages messages;
+    // The component loads the module for each operation and releases it
+    // after; held here as well, a batch of packages maps and links it once
+    // instead of several times per package.  A missing module is still
+    // reported by each operation.
+    const platform::CabinetLibrary heldModule(platform::CabinetLibrary::defaultPath());
     return cli::run(QCoreApplication::arguments().mid(1));
 }

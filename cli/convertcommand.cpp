@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/shellopen.h"
 #include "platform/system.h"
+#include "platform/winfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -184,9 +185,16 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     request.newTitle = options.title;
 
     QStringList claimed;
+    // Claims are released once a conversion has ended, when its package may
+    // lie under the name: a name is therefore tested again once it is
+    // claimed, or a conversion that found it free just before could take it.
     request.claimTargetName = [&](const QString &path) {
         if (!services.claims.claim(path))
             return false;
+        if (platform::fileExistsIgnoreCase(path)) {
+            services.claims.release({path});
+            return false;
+        }
         claimed << path;
         return true;
     };

@@ -136,8 +136,8 @@ TEST_F(ConvertTest, ParallelJobsNeverShareANumberAndOneFailureStopsNothing)
     writeFile(m_client + QStringLiteral("/Letter/_c-t.imf"), "taken before the batch");
     QStringList arguments{QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
                           QStringLiteral("--collection"), QStringLiteral("C"), QStringLiteral("--title"),
-                          QStringLiteral("T"), QStringLiteral("--no-open"), QStringLiteral("--jobs"), QStringLiteral("3")};
-    constexpr int packages = 8;
+                          QStringLiteral("T"), QStringLiteral("--no-open"), QStringLiteral("--jobs"), QStringLiteral("4")};
+    constexpr int packages = 24;
     for (int i = 1; i <= packages; ++i) {
         const QString name = QStringLiteral("p%1.imf").arg(i);
         makeOwnPackage(name, QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{P-%1}").arg(i));
@@ -149,7 +149,7 @@ TEST_F(ConvertTest, ParallelJobsNeverShareANumberAndOneFailureStopsNothing)
     const CliRun result = run(arguments);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("broken.imf"))) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(QStringLiteral("1 of 9 packages were not converted"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("1 of 25 packages were not converted"))) << result.err.toStdString();
     EXPECT_EQ(readFile(path(QStringLiteral("broken.imf"))), QByteArray("not a cabinet"));
 
     QSet<QString> expected{QStringLiteral("_c-t.imf")};
@@ -168,7 +168,7 @@ TEST_F(ConvertTest, ParallelJobsNeverShareANumberAndOneFailureStopsNothing)
     EXPECT_EQ(titles, numbered);
     // Every line of the batch is reported, numbered as it finished.
     EXPECT_EQ(result.out.count(u'\n'), packages) << result.out.toStdString();
-    EXPECT_TRUE(result.out.contains(QStringLiteral("[9/9] "))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("[25/25] "))) << result.out.toStdString();
 }
 
 // Without --no-open each new package is handed to the desktop's "open",

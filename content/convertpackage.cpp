@@ -52,12 +52,6 @@ bool workingFolderHoldsFiles(const QString &folder)
     return false;
 }
 
-// After a conversion the path still names the converted package, but the
-// working folder is empty: there is nothing to convert again.
-bool nothingToConvert(const ConvertRequest &request)
-{
-    return request.selectedPackagePath.isEmpty() || !workingFolderHoldsFiles(request.workingFolder);
-}
 
 bool isWritableFolder(const QString &folder)
 {
@@ -103,13 +97,17 @@ void describePackage(const QString &workingFolder, const NewValues &values, cons
     QString path = findKnownFile(workingFolder, contentIni);
     if (path.isEmpty())
         path = AddBackslash(workingFolder) + contentIni;
-    platform::ProfileFile description(path);
+    // One replacement of the file for all three values: each replacement is
+    // synced to disk, which costs more than the rest of the edit.
+    QList<std::pair<QString, QString>> changes;
     if (!values.collection.isEmpty())
-        description.writeString(general, QStringLiteral("Collection"), values.collection);
+        changes.append({QStringLiteral("Collection"), values.collection});
     if (!values.title.isEmpty()) {
-        description.writeString(general, QStringLiteral("Display"), names.numberedTitle);
-        description.writeString(general, QStringLiteral("File"), names.fileEntry);
+        changes.append({QStringLiteral("Display"), names.numberedTitle});
+        changes.append({QStringLiteral("File"), names.fileEntry});
     }
+    if (!changes.isEmpty())
+        platform::ProfileFile(path).writeStrings(general, changes);
 }
 
 void rewritePage(const QString &workingFolder, const FlavorValues &values)
@@ -235,19 +233,26 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
 {
     Q_ASSERT(isValidKind(request.kind));
     ConvertResult result;
-    if (nothingToConvert(request)) {
-        result.notice = {convertNoticeLine1, convertNoticeLine2, QString(), QString()};
+    const QStringList notice{convertNoticeLine1, convertNoticeLine2, QString(), QString()};
+    if (request.selectedPackagePath.isEmpty()) {
+        result.notice = notice;
         return result;
     }
     if (!request.selectionProblem.isEmpty())
         return failed(result, ConvertOutcome::Refused,
                       damagedSelectionMessage.arg(request.selectedPackageName, request.selectionProblem));
+    // After a conversion the path still names the converted package, but the
+    // working folder is empty: there is nothing to convert again.
+    if (!workingFolderHoldsFiles(request.workingFolder)) {
+        result.notice = notice;
+        return result;
+    }
 
     const NewValues values = withDefaults(request);
     result.newCollection = values.collection;
     result.newTitle = values.title;
 
-    if (request.clientDataFolder.isEmpty())
+    if (request.clientDataFolder.isEmpty() || !isValidKind(request.kind))
         return failed(result, ConvertOutcome::Refused, noClientFolderMessage);
     const ContentKind &kind = contentKind(request.kind);
     const QString kindFolder = AddBackslash(request.clientDataFolder) + QString::fromLatin1(kind.subFolder);

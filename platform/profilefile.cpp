@@ -180,10 +180,16 @@ QString ProfileFile::readString(const QString &section, const QString &key, cons
 
 void ProfileFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString line = oneLine(value);
+    writeStrings(section, {{key, value}});
+}
+
+void ProfileFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
     const bool written = updateFileAtomically(m_path, [&](const std::optional<QByteArray> &current) {
         const DecodedText decoded = decodeText(current.value_or(QByteArray()));
-        const QString text = withValue(decoded.text, section, key, line);
+        QString text = decoded.text;
+        for (const auto &[key, value] : values)
+            text = withValue(text, section, key, oneLine(value));
         const TextEncoding encoding = encodingForWrite(decoded.encoding, text, TextEncoding::Windows1252);
         return std::optional<QByteArray>(encodeText(text, encoding, decoded.oddTail));
     });

@@ -1,7 +1,9 @@
 #pragma once
 // INI (profile) files with the semantics of the Windows profile functions,
 // one value at a time.  See profilefile.cpp for the details of the format.
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace platform {
 
@@ -23,6 +25,9 @@ public:
     // other byte stays.  Throws PlatformError "Unable to write to <path>".
     // Line breaks in `value` are written as blanks: an INI value is one line.
     void writeString(const QString &section, const QString &key, const QString &value);
+    // Several values of one section, in order, as one replacement of the
+    // file: the same text as that many writeString calls, written once.
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
 
 private:
     QString m_path;

@@ -3,6 +3,7 @@
 // component, the real message boxes.  The client data folder comes from the
 // test's own registry store, read when the window is activated.
 #include "apptestsupport.h"
+#include "windowdriver.h"
 
 #include "cabinetmessagebox.h"
 #include "radiogroup.h"
@@ -48,39 +49,6 @@ QByteArray contentIni(const char *collection, const char *display, const char *i
 
 const QByteArray flavorPage = "<html><body>X-FCOL X-FDIS</body></html>\r\n";
 const QByteArray gifBytes = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
-
-// What a message box showed before the test closed it.
-struct ShownBox
-{
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Records and closes every message box that comes up while it lives, so a
-// box the test did not expect is seen instead of blocking the run.
-class MessageBoxWatch
-{
-public:
-    MessageBoxWatch()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            m_boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
-            box->close();
-        });
-        m_timer.start();
-    }
-    const std::vector<ShownBox> &boxes() const { return m_boxes; }
-
-private:
-    QTimer m_timer;
-    std::vector<ShownBox> m_boxes;
-};
 
 // What the open dialog looked like when it came up.
 struct DialogSeen

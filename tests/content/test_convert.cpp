@@ -262,6 +262,36 @@ TEST_F(ConvertTest, AReadOnlySelectedPackageStaysAndTheUserIsWarned)
     EXPECT_TRUE(QFileInfo::exists(result.targetPath));
 }
 
+// Another program takes the chosen name while Convert is at work (here: at
+// the registry write, after the name was chosen).  The move must not replace
+// that file, and the selected package stays.
+TEST_F(ConvertTest, ANameTakenMeanwhileIsNotReplaced)
+{
+    class RacingStore : public doubles::MemoryRegistryStore
+    {
+    public:
+        QString taken;
+        bool setString(platform::RootKey root, const QString &key, const QString &name, const QString &data) override
+        {
+            if (!QFileInfo::exists(taken))
+                writeBytes(taken, "another program's file");
+            return MemoryRegistryStore::setString(root, key, name, data);
+        }
+    } racing;
+    racing.taken = m_client + "/Letter/_seasons-summer.imf";
+    selectUnpacked(smallPackage);
+
+    const ConvertResult result = convertPackage(m_request, m_cabinet, racing, m_shell);
+
+    EXPECT_EQ(result.outcome, ConvertOutcome::Failed);
+    EXPECT_EQ(result.error, moveFailedMessage.arg(racing.taken, "summer.imf"));
+    EXPECT_EQ(readBytes(racing.taken), QByteArray("another program's file"));
+    EXPECT_EQ(readBytes(m_selected), QByteArray("the selected package"));
+    EXPECT_EQ(entryNames(m_client + "/Letter"), (QStringList{"_seasons-summer.imf", "summer.imf"}));
+    EXPECT_EQ(entryNames(m_working), (QStringList{"Content.ini", "Flavor.htm"}));
+    EXPECT_TRUE(m_shell.calls().empty());
+}
+
 // Random bytes do not compress, so the cabinet is as large as the package.
 QByteArray incompressible(qsizetype size)
 {

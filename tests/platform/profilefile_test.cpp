@@ -225,6 +225,22 @@ TEST_F(ProfileFileTest, SettingsFileCreatedValueByValue)
     EXPECT_EQ(ini.readString("Message", "Line1", "x"), "") << "a blank value reads as empty";
 }
 
+// Several values at once give the bytes of the same writes one by one,
+// also where the text changes the file's encoding half-way.
+TEST_F(ProfileFileTest, SeveralValuesAtOnceEqualTheWritesOneByOne)
+{
+    const QList<std::pair<QString, QString>> values{
+        {"Collection", QString::fromUtf8("\xc3\x89t\xc3\xa9")}, {"File", "new.imf"}, {"Display", QString::fromUtf16(u"日本")}};
+    for (const QByteArray &start : {QByteArray("[General]\r\nDisplay=Old\r\nID=7\r\n"), QByteArray("\n")}) {
+        writeBytes(path("one.ini"), start);
+        writeBytes(path("all.ini"), start);
+        for (const auto &[key, value] : values)
+            ProfileFile(path("one.ini")).writeString("General", key, value);
+        ProfileFile(path("all.ini")).writeStrings("General", values);
+        EXPECT_EQ(readBytes(path("all.ini")), readBytes(path("one.ini"))) << start.toStdString();
+    }
+}
+
 TEST_F(ProfileFileTest, WriteKeepsPermissionsAndLinks)
 {
     writeBytes(path("real.ini"), "[A]\r\nX=1\r\n");

@@ -31,45 +31,15 @@
 
 namespace {
 
-// Select's window: the dialog answers with the package; nothing is shown.
-class BenchHost : public content::SelectHost
+// Select's dialogs: the open dialog answers with the package; nothing is
+// shown.
+class BenchDialogs : public content::SelectDialogs
 {
 public:
-    BenchHost(TCABFile &cabinet, const QString &client, const QString &working, const QString &program)
-        : m_cabinet(cabinet), m_client(client), m_working(working), m_program(program)
-    {
-    }
-    void setDialogFileName(const QString &fileName) override { m_dialogFileName = fileName; }
-    void setDialogInitialFolder(const QString &) override {}
-    bool executeDialog() override
-    {
-        m_dialogFileName = answer;
-        return true;
-    }
-    QString dialogFileName() const override { return m_dialogFileName; }
+    std::optional<QString> choosePackage(const QString &) override { return answer; }
     void showInformation(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    int contentKindIndex() const override { return content::kindLetter; }
-    void setOldCollection(const QString &text) override { oldCollection = text; }
-    void setOldTitle(const QString &text) override { oldTitle = text; }
-    void setRegistryID(const QString &text) override { registryID = text; }
-    void setPreviewTarget(const QString &) override {}
-    void navigatePreview(const QString &) override {}
-    QString clientDataFolder() const override { return m_client; }
-    QString workingFolder() const override { return m_working; }
-    QString programFolder() const override { return m_program; }
-    void setSelectedPackage(const QString &path, const QString &name) override
-    {
-        selectedPath = path;
-        selectedName = name;
-    }
-    void setSoundFileName(const QString &) override {}
-    TCABFile &cabFile() override { return m_cabinet; }
 
-    QString answer, oldCollection, oldTitle, registryID, selectedPath, selectedName;
-
-private:
-    TCABFile &m_cabinet;
-    QString m_client, m_working, m_program, m_dialogFileName;
+    QString answer;
 };
 
 // The moment the shell is asked to open the new package.
@@ -169,10 +139,14 @@ int main(int argc, char **argv)
         QDir().mkpath(client + "/" + folder);
     for (const QString &folder : {working, program, masters})
         QDir().mkpath(folder);
-    content::setWorkingFolder(working);
     platform::RegFileStore registry(temp.path() + "/registry.reg");
     TCABFile cabinet;
-    BenchHost host(cabinet, client, working, program);
+    BenchDialogs dialogs;
+    content::SelectRequest selectRequest;
+    selectRequest.kind = content::kindLetter;
+    selectRequest.clientDataFolder = client;
+    selectRequest.workingFolder = working;
+    selectRequest.programFolder = program;
     StopwatchShell shell;
     const QString startDirectory = QDir::currentPath();
 
@@ -189,20 +163,21 @@ int main(int argc, char **argv)
         for (int round = 0; round < rounds; ++round) {
             QFile::remove(selected);
             QFile::copy(master, selected);
-            host.answer = selected;
-            content::selectPackage(host);
+            dialogs.answer = selected;
+            const content::SelectResult selection = content::selectPackage(selectRequest, cabinet, dialogs);
 
             content::ConvertRequest request;
             request.kind = content::kindLetter;
             request.clientDataFolder = client;
             request.workingFolder = working;
             request.programFolder = program;
-            request.selectedPackagePath = host.selectedPath;
-            request.selectedPackageName = host.selectedName;
-            request.dialogFileName = host.selectedPath;
-            request.oldCollection = host.oldCollection;
-            request.oldTitle = host.oldTitle;
-            request.registryID = host.registryID;
+            request.selectedPackagePath = selection.selectedPackagePath;
+            request.selectedPackageName = selection.selectedPackageName;
+            request.selectionProblem = selection.selectionProblem;
+            request.dialogFileName = selection.dialogFileName;
+            request.oldCollection = selection.oldCollection;
+            request.oldTitle = selection.oldTitle;
+            request.registryID = selection.registryID;
             request.newCollection = QStringLiteral("Converted");
             request.newTitle = QStringLiteral("Round %1").arg(round);
             QElapsedTimer timer;

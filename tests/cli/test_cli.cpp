@@ -1,6 +1,7 @@
 // list, extract and build, the help, and the command line's errors, through
 // the real program.
 #include "clitestsupport.h"
+#include "sharedfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -290,8 +291,7 @@ TEST_F(CliTest, BuildLeavesOutTheCabinetItself)
 TEST_F(CliTest, SamplesListAndExtractLikeCabextract)
 {
     const QJsonArray samples = samplePackages();
-    if (samples.isEmpty())
-        GTEST_SKIP() << "no sample packages here";
+    QUILLBOX_REQUIRE_SHARED(!samples.isEmpty(), "no sample packages here");
     if (!haveTool(QStringLiteral("cabextract")))
         GTEST_SKIP() << "cabextract is not installed";
     int round = 0;

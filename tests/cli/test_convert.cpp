@@ -2,6 +2,7 @@
 // hand-over for every kind, parallel jobs that never share a number, and
 // packages that fail without stopping the others.
 #include "clitestsupport.h"
+#include "sharedfolder.h"
 
 #include "platform/registrystore.h"
 
@@ -282,8 +283,7 @@ TEST_F(ConvertTest, ProgressBarOnATerminal)
 TEST_F(ConvertTest, SamplesConvertAndExtractLikeCabextract)
 {
     const QJsonArray samples = samplePackages();
-    if (samples.isEmpty())
-        GTEST_SKIP() << "no sample packages here";
+    QUILLBOX_REQUIRE_SHARED(!samples.isEmpty(), "no sample packages here");
     if (!haveTool(QStringLiteral("cabextract")))
         GTEST_SKIP() << "cabextract is not installed";
     int round = 0;

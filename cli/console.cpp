@@ -16,7 +16,6 @@ namespace cli {
 namespace {
 
 std::mutex g_outputMutex;
-thread_local int t_cabinetWarnings = 0;
 thread_local bool t_quiet = false;
 
 void writeLine(FILE *stream, const QString &text)
@@ -32,7 +31,6 @@ class StderrSink : public CabinetMessages
 public:
     void showWarning(const QString &caption, const QString &text) override
     {
-        ++t_cabinetWarnings;
         if (!t_quiet)
             printError(caption + QStringLiteral(": ") + text);
     }
@@ -149,11 +147,6 @@ StderrCabinetMessages::StderrCabinetMessages()
 StderrCabinetMessages::~StderrCabinetMessages()
 {
     setCabinetMessages(nullptr);
-}
-
-int StderrCabinetMessages::warningsOnThisThread()
-{
-    return t_cabinetWarnings;
 }
 
 QuietCabinetMessages::QuietCabinetMessages()

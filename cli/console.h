@@ -76,9 +76,8 @@ std::optional<int> kindFromExtension(const QString &path);
 namespace cli {
 
 // Installs itself as the cabinet component's message seam for its lifetime:
-// the component's warnings (names refused while extracting, system errors)
-// go to stderr instead of a message box.  Each thread counts its own, so a
-// subcommand can tell that its extraction had some.
+// the component's warnings (names refused or renamed while extracting,
+// system errors) go to stderr instead of a message box.
 class StderrCabinetMessages
 {
 public:
@@ -86,14 +85,11 @@ public:
     ~StderrCabinetMessages();
     StderrCabinetMessages(const StderrCabinetMessages &) = delete;
     StderrCabinetMessages &operator=(const StderrCabinetMessages &) = delete;
-
-    // How many warnings the component gave on the calling thread so far.
-    static int warningsOnThisThread();
 };
 
-// While alive, the calling thread's cabinet warnings are counted but not
-// printed: for extractions the user did not ask for, such as reading a
-// package's description for a listing.
+// While alive, the calling thread's cabinet warnings are not printed: for
+// extractions the user did not ask for, such as reading a package's
+// description for a listing.
 class QuietCabinetMessages
 {
 public:

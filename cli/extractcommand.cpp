@@ -22,11 +22,12 @@ QString unpack(const QString &package, const QString &folder)
     TCABFile cabinet;
     cabinet.setCABFile(QFileInfo(package).absoluteFilePath());
     cabinet.setTargetPath(folder);
-    const int warningsBefore = StderrCabinetMessages::warningsOnThisThread();
     if (!cabinet.Decompress())
         return cabinet.ErrorString();
-    if (StderrCabinetMessages::warningsOnThisThread() != warningsBefore)
-        return QStringLiteral("%1: not every file was extracted").arg(package);
+    // Names written with "_" for control characters were extracted; the
+    // component's warning has named them.
+    if (const QStringList notExtracted = cabinet.NotExtracted(); !notExtracted.isEmpty())
+        return QStringLiteral("%1: %2 of its files not extracted").arg(package).arg(notExtracted.size());
     return QString();
 }
 

@@ -136,6 +136,13 @@ content::SelectResult selectInto(const QString &package, const QString &workingF
     return result;
 }
 
+// The windows' messages are laid out in lines for a box; on stderr each
+// package's message is one line, for logs and grep.
+QString oneLine(const QString &message)
+{
+    return message.simplified();
+}
+
 struct PackageOutcome
 {
     QString line;  // for stdout
@@ -166,7 +173,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     // A damaged package is refused by Convert with a message of its own.
     if (selected.selectionProblem.isEmpty()) {
         for (const QString &warning : selected.warnings)
-            printError(QStringLiteral("%1: %2").arg(package, warning));
+            printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));
     }
 
     content::ConvertRequest request;
@@ -202,7 +209,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     services.claims.release(claimed);
 
     for (const QString &warning : result.warnings)
-        printError(QStringLiteral("%1: %2").arg(package, warning));
+        printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));
     switch (result.outcome) {
     case content::ConvertOutcome::Converted:
         return {QStringLiteral("%1 -> %2").arg(package, result.targetPath), QString()};
@@ -215,7 +222,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     case content::ConvertOutcome::Failed:
         break;
     }
-    return {QString(), QStringLiteral("%1: %2").arg(package, result.error)};
+    return {QString(), QStringLiteral("%1: %2").arg(package, oneLine(result.error))};
 }
 
 // Runs the conversions on `jobs` threads, each taking the next package in

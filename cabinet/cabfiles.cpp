@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-TCABFile *ActiveCABFile = nullptr;
+thread_local TCABFile *ActiveCABFile = nullptr;
 
 namespace {
 

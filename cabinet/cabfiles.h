@@ -278,5 +278,7 @@ using TLZXMemory = TCABFile::TLZXMemory;
 
 // The component whose extraction is under way: the library's write callback
 // has no context of its own.  Set when a file's extraction begins; cleared
-// only when that component is destroyed.
-extern TCABFile *ActiveCABFile;
+// only when that component is destroyed.  One per thread: the library calls
+// back on the thread that called it, so components on different threads (the
+// command-line tool's parallel conversions) each find their own.
+extern thread_local TCABFile *ActiveCABFile;

@@ -275,8 +275,10 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
 
     moveClientIndexFilesAside(request.clientDataFolder);
     const QString extension = QString::fromLatin1(kind.extension);
-    const PackageNames names =
-        packageNames(kindFolder, extension, values.collection, values.title, platform::fileExistsIgnoreCase);
+    const auto taken = [&request](const QString &path) {
+        return platform::fileExistsIgnoreCase(path) || (request.claimTargetName && !request.claimTargetName(path));
+    };
+    const PackageNames names = packageNames(kindFolder, extension, values.collection, values.title, taken);
     const FlavorValues page{request.selectedPackageName, names.fileEntry, request.oldCollection,
                             values.collection,           request.oldTitle, names.numberedTitle};
     try {

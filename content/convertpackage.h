@@ -64,6 +64,11 @@ struct ConvertRequest
     QString newTitle;
     QString registryID;
     quintptr ownerWindow = 0; // for the shell's "open"
+    // Set where several conversions run at once (the command-line tool's
+    // --jobs): a name that is free on disk is chosen only when this claims it
+    // for this conversion, so two conversions never take the same "#n".  The
+    // caller keeps its claims until the conversion has ended.
+    std::function<bool(const QString &targetPath)> claimTargetName;
 };
 
 enum class ConvertOutcome {

@@ -32,7 +32,8 @@
 
 namespace {
 
-// Select's dialogs: the open dialog answers with the package; nothing is shown.
+// Select's dialogs: the open dialog answers with the package; nothing is
+// shown.
 class BenchDialogs : public content::SelectDialogs
 {
 public:
@@ -142,7 +143,11 @@ int main(int argc, char **argv)
     platform::RegFileStore registry(temp.path() + "/registry.reg");
     TCABFile cabinet;
     BenchDialogs dialogs;
-    const content::SelectRequest selectRequest{content::kindLetter, client, working, program};
+    content::SelectRequest selectRequest;
+    selectRequest.kind = content::kindLetter;
+    selectRequest.clientDataFolder = client;
+    selectRequest.workingFolder = working;
+    selectRequest.programFolder = program;
     StopwatchShell shell;
     const QString startDirectory = QDir::currentPath();
 
@@ -169,11 +174,11 @@ int main(int argc, char **argv)
             request.programFolder = program;
             request.selectedPackagePath = selection.selectedPackagePath;
             request.selectedPackageName = selection.selectedPackageName;
-            request.dialogFileName = selection.selectedPackagePath;
+            request.selectionProblem = selection.selectionProblem;
+            request.dialogFileName = selection.dialogFileName;
             request.oldCollection = selection.oldCollection;
             request.oldTitle = selection.oldTitle;
             request.registryID = selection.registryID;
-            request.selectionProblem = selection.selectionProblem;
             request.newCollection = QStringLiteral("Converted");
             request.newTitle = QStringLiteral("Round %1").arg(round);
             QElapsedTimer timer;

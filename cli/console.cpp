@@ -1,0 +1,163 @@
+#include "cli/console.h"
+
+#include "cabinet/cabinetmessages.h"
+#include "content/kinds.h"
+#include "content/workfolder.h"
+#include "platform/profilefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <mutex>
+
+namespace cli {
+
+namespace {
+
+std::mutex g_outputMutex;
+thread_local bool t_quiet = false;
+
+void writeLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = (text + u'\n').toLocal8Bit();
+    const std::lock_guard lock(g_outputMutex);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+class StderrSink : public CabinetMessages
+{
+public:
+    void showWarning(const QString &caption, const QString &text) override
+    {
+        if (!t_quiet)
+            printError(caption + QStringLiteral(": ") + text);
+    }
+};
+
+StderrSink g_sink;
+
+} // namespace
+
+void printOut(const QString &text)
+{
+    writeLine(stdout, text);
+}
+
+void printError(const QString &text)
+{
+    writeLine(stderr, QLatin1String(programName) + QStringLiteral(": ") + text);
+}
+
+std::optional<int> parseCommand(QCommandLineParser &parser, const CommandHelp &help, const QStringList &words,
+                                int minimumOperands, int maximumOperands)
+{
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help."));
+    parser.addOption(helpOption);
+    if (!parser.parse(QStringList{QLatin1String(programName)} + words))
+        return usageError(help, parser.errorText());
+    if (parser.isSet(helpOption)) {
+        printOut(QStringLiteral("Usage: %1 %2 %3\n\n%4")
+                     .arg(QLatin1String(programName), help.name, help.synopsis, help.text));
+        return exitOk;
+    }
+    const qsizetype operands = parser.positionalArguments().size();
+    if (operands < minimumOperands)
+        return usageError(help, operands == 0 ? QStringLiteral("missing operand") : QStringLiteral("too few operands"));
+    if (maximumOperands >= 0 && operands > maximumOperands)
+        return usageError(help, QStringLiteral("extra operand '%1'").arg(parser.positionalArguments().at(maximumOperands)));
+    return std::nullopt;
+}
+
+void printHint(const QString &command)
+{
+    const QString program = command.isEmpty() ? QLatin1String(programName)
+                                               : QLatin1String(programName) + u' ' + command;
+    writeLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(program));
+}
+
+int usageError(const CommandHelp &help, const QString &reason)
+{
+    printError(help.name + QStringLiteral(": ") + reason);
+    printHint(help.name);
+    return exitUsage;
+}
+
+QString packageFileProblem(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("%1: no such file").arg(path);
+    if (file.isDir())
+        return QStringLiteral("%1: is a folder, not a package").arg(path);
+    if (!file.isFile())
+        return QStringLiteral("%1: not a regular file").arg(path);
+    return QString();
+}
+
+QString workingFolderTemplate()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // The XDG rules ignore a relative path.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/quillbox-cli-XXXXXX");
+}
+
+PackageDescription readDescription(const QString &folder)
+{
+    const QString path = content::findKnownFile(folder, QStringLiteral("Content.ini"));
+    if (path.isEmpty())
+        return {};
+    const platform::ProfileFile description(path);
+    const QString general = QStringLiteral("General");
+    return {description.readString(general, QStringLiteral("Collection"), QString()),
+            description.readString(general, QStringLiteral("Display"), QString()),
+            description.readString(general, QStringLiteral("ID"), QString())};
+}
+
+std::optional<int> kindFromName(const QString &name)
+{
+    for (int kind = 0; kind < content::kindCount; ++kind) {
+        if (name.compare(QLatin1String(content::contentKind(kind).radioText), Qt::CaseInsensitive) == 0)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> kindFromExtension(const QString &path)
+{
+    const QString suffix = u'.' + QFileInfo(path).suffix();
+    if (suffix.compare(u".imf", Qt::CaseInsensitive) == 0)
+        return content::kindLetter;
+    for (int kind : {content::kindSound, content::kindAnimation, content::kindSkin}) {
+        if (suffix.compare(QLatin1String(content::contentKind(kind).extension), Qt::CaseInsensitive) == 0)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+StderrCabinetMessages::StderrCabinetMessages()
+{
+    setCabinetMessages(&g_sink);
+}
+
+StderrCabinetMessages::~StderrCabinetMessages()
+{
+    setCabinetMessages(nullptr);
+}
+
+QuietCabinetMessages::QuietCabinetMessages()
+    : m_wasQuiet(t_quiet)
+{
+    t_quiet = true;
+}
+
+QuietCabinetMessages::~QuietCabinetMessages()
+{
+    t_quiet = m_wasQuiet;
+}
+
+} // namespace cli

@@ -1,0 +1,105 @@
+#pragma once
+// What every subcommand shares: the exit statuses, output on stdout and
+// stderr, the parsing of a subcommand's words, and the checks on the files it
+// is given.
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cli {
+
+// Unix conventions: 1 when some of the work failed, 2 when the command line
+// itself is wrong and nothing was done.
+constexpr int exitOk = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+inline constexpr char programName[] = "quillbox-cli";
+
+// Whole lines; safe to call from several threads at once.
+void printOut(const QString &text);
+// "quillbox-cli: " + text, on stderr.
+void printError(const QString &text);
+// The line that follows an error: where to read more.
+void printHint(const QString &command);
+
+// A subcommand's help: its synopsis and the text below it.
+struct CommandHelp
+{
+    QString name;     // "list"
+    QString synopsis; // "[--json] PACKAGE..."
+    QString text;     // what it does and its options, lines indented by two
+};
+
+// Parses the words after the subcommand's name.  Returns the exit status when
+// the command ends here: help was asked for (printed on stdout, exitOk) or the
+// words are wrong (the reason and a hint on stderr, exitUsage).  The command
+// takes from `minimumOperands` to `maximumOperands` operands (-1: no limit).
+std::optional<int> parseCommand(QCommandLineParser &parser, const CommandHelp &help, const QStringList &words,
+                                int minimumOperands, int maximumOperands);
+
+// A usage error found after parsing: the reason and the hint, exitUsage.
+int usageError(const CommandHelp &help, const QString &reason);
+
+// Empty when `path` names a regular file (or a link to one); else why not.
+// Special files are refused before they are opened: a FIFO would block and a
+// device would never end.
+QString packageFileProblem(const QString &path);
+
+// The template for a private working folder (QTemporaryDir): in the
+// session's runtime folder ($XDG_RUNTIME_DIR) when there is one, which
+// desktop sessions keep in memory and only the user may enter, so unpacking
+// and rewriting a package costs no disk writes; else in the temporary folder.
+QString workingFolderTemplate();
+
+// [General] Collection, Display and ID of the Content.ini unpacked into
+// `folder` (found whatever its letter case); empty where it has none.
+struct PackageDescription
+{
+    QString collection;
+    QString title;
+    QString id;
+};
+PackageDescription readDescription(const QString &folder);
+
+// The content kind named on the command line ("letter", "ecard", "sound",
+// "animation", "skin", letter case ignored); nothing for any other text.
+std::optional<int> kindFromName(const QString &name);
+// The kind a package's extension stands for: .imw Sound, .imi Animation,
+// .ims Skin, .imf Letter (Letters and Ecards share it and extract alike).
+std::optional<int> kindFromExtension(const QString &path);
+
+} // namespace cli
+
+namespace cli {
+
+// Installs itself as the cabinet component's message seam for its lifetime:
+// the component's warnings (names refused or renamed while extracting,
+// system errors) go to stderr instead of a message box.
+class StderrCabinetMessages
+{
+public:
+    StderrCabinetMessages();
+    ~StderrCabinetMessages();
+    StderrCabinetMessages(const StderrCabinetMessages &) = delete;
+    StderrCabinetMessages &operator=(const StderrCabinetMessages &) = delete;
+};
+
+// While alive, the calling thread's cabinet warnings are not printed: for
+// extractions the user did not ask for, such as reading a package's
+// description for a listing.
+class QuietCabinetMessages
+{
+public:
+    QuietCabinetMessages();
+    ~QuietCabinetMessages();
+    QuietCabinetMessages(const QuietCabinetMessages &) = delete;
+    QuietCabinetMessages &operator=(const QuietCabinetMessages &) = delete;
+
+private:
+    bool m_wasQuiet;
+};
+
+} // namespace cli

@@ -1,0 +1,332 @@
+// convert: for each package what the window program does on Select and then
+// Convert, through the same operation, each package unpacked into a private
+// working folder of its own.  With --jobs several run at once; the names they
+// choose are claimed, so two never take the same "#n".
+#include "cli/commands.h"
+
+#include "app/clientdatafolder.h"
+#include "cabinet/cabfiles.h"
+#include "cli/progress.h"
+#include "content/convertpackage.h"
+#include "content/kinds.h"
+#include "content/selectpackage.h"
+#include "platform/platformerror.h"
+#include "platform/registry.h"
+#include "platform/shellopen.h"
+#include "platform/system.h"
+#include "platform/winfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+constexpr int mostJobs = 64;
+
+struct ConvertOptions
+{
+    int kind = content::kindLetter;
+    QString collection;
+    QString title;
+    QString clientDataFolder;
+    QString programFolder;
+    bool open = true;
+    int jobs = 1;
+};
+
+// The target names claimed by the conversions under way.  A name counts as
+// taken whatever its letter case, as the mail client's file system has it.
+class TargetClaims
+{
+public:
+    bool claim(const QString &path)
+    {
+        const std::lock_guard lock(m_mutex);
+        const QString key = path.toCaseFolded();
+        if (m_claimed.contains(key))
+            return false;
+        m_claimed.insert(key);
+        return true;
+    }
+    void release(const QStringList &paths)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const QString &path : paths)
+            m_claimed.remove(path.toCaseFolded());
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<QString> m_claimed;
+};
+
+// The shell's "open" for each new package, one request at a time.
+class SerialShellOpener : public platform::ShellOpener
+{
+public:
+    explicit SerialShellOpener(bool open)
+        : m_open(open)
+    {
+    }
+    bool open(const QString &path, quintptr ownerWindow) override
+    {
+        if (!m_open)
+            return true;
+        const std::lock_guard lock(m_mutex);
+        return m_shell.open(path, ownerWindow);
+    }
+
+private:
+    const bool m_open;
+    std::mutex m_mutex;
+    platform::XdgShellOpener m_shell;
+};
+
+struct Services
+{
+    TargetClaims claims;
+    std::shared_ptr<platform::RegistryStore> registry;
+    std::unique_ptr<SerialShellOpener> shell;
+};
+
+// The window's open dialog, answered with the package the command line
+// names; the information box goes to stderr.
+class NamedPackage : public content::SelectDialogs
+{
+public:
+    explicit NamedPackage(const QString &package)
+        : m_package(package)
+    {
+    }
+    std::optional<QString> choosePackage(const QString &) override { return m_package; }
+    void showInformation(const QString &text) override { printError(text); }
+
+private:
+    QString m_package;
+};
+
+// Select makes the working folder the process's current directory while it
+// unpacks, so one Select runs at a time; Convert names every file by its
+// full path and runs beside it.
+std::mutex g_selectMutex;
+
+content::SelectResult selectInto(const QString &package, const QString &workingFolder, const ConvertOptions &options,
+                                 TCABFile &cabinet)
+{
+    content::SelectRequest request;
+    request.kind = options.kind;
+    request.clientDataFolder = options.clientDataFolder;
+    request.workingFolder = workingFolder;
+    request.programFolder = options.programFolder;
+    NamedPackage dialogs(package);
+    const std::lock_guard lock(g_selectMutex);
+    const QString current = QDir::currentPath();
+    content::SelectResult result = content::selectPackage(request, cabinet, dialogs);
+    QDir::setCurrent(current);
+    return result;
+}
+
+// The windows' messages are laid out in lines for a box; on stderr each
+// package's message is one line, for logs and grep.
+QString oneLine(const QString &message)
+{
+    return message.simplified();
+}
+
+struct PackageOutcome
+{
+    QString line;  // for stdout
+    QString error; // for stderr; empty when converted
+};
+
+// A package as the command line names it, for the messages, and by its full
+// path, for the work: Select changes the current directory while it runs.
+struct NamedPath
+{
+    QString given;
+    QString path;
+};
+
+PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options, Services &services)
+{
+    const QString &package = named.given;
+    if (const QString problem = packageFileProblem(named.path); !problem.isEmpty())
+        return {QString(), problem};
+    QTemporaryDir working(workingFolderTemplate());
+    if (!working.isValid())
+        return {QString(), QStringLiteral("%1: cannot create a private working folder: %2").arg(package, working.errorString())};
+
+    TCABFile cabinet;
+    const content::SelectResult selected = selectInto(named.path, working.path(), options, cabinet);
+    if (selected.outcome != content::SelectOutcome::Selected)
+        return {QString(), QStringLiteral("%1: cannot be selected").arg(package)};
+    // A damaged package is refused by Convert with a message of its own.
+    if (selected.selectionProblem.isEmpty()) {
+        for (const QString &warning : selected.warnings)
+            printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));
+    }
+
+    content::ConvertRequest request;
+    request.kind = options.kind;
+    request.clientDataFolder = options.clientDataFolder;
+    request.workingFolder = working.path();
+    request.programFolder = options.programFolder;
+    request.selectedPackagePath = selected.selectedPackagePath;
+    request.selectedPackageName = selected.selectedPackageName;
+    request.selectionProblem = selected.selectionProblem;
+    request.dialogFileName = selected.dialogFileName;
+    request.oldCollection = selected.oldCollection;
+    request.oldTitle = selected.oldTitle;
+    request.registryID = selected.registryID;
+    request.newCollection = options.collection;
+    request.newTitle = options.title;
+
+    QStringList claimed;
+    // Claims are released once a conversion has ended, when its package may
+    // lie under the name: a name is therefore tested again once it is
+    // claimed, or a conversion that found it free just before could take it.
+    request.claimTargetName = [&](const QString &path) {
+        if (!services.claims.claim(path))
+            return false;
+        if (platform::fileExistsIgnoreCase(path)) {
+            services.claims.release({path});
+            return false;
+        }
+        claimed << path;
+        return true;
+    };
+    const content::ConvertResult result = content::convertPackage(request, cabinet, *services.registry, *services.shell);
+    services.claims.release(claimed);
+
+    for (const QString &warning : result.warnings)
+        printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));
+    switch (result.outcome) {
+    case content::ConvertOutcome::Converted:
+        return {QStringLiteral("%1 -> %2").arg(package, result.targetPath), QString()};
+    case content::ConvertOutcome::NothingSelected:
+        // Nothing was unpacked: no cabinet, or an empty one.
+        if (!request.selectionProblem.isEmpty())
+            return {QString(), QStringLiteral("%1: %2").arg(package, request.selectionProblem)};
+        return {QString(), QStringLiteral("%1: the package holds no files, so there is nothing to convert").arg(package)};
+    case content::ConvertOutcome::Refused:
+    case content::ConvertOutcome::Failed:
+        break;
+    }
+    return {QString(), QStringLiteral("%1: %2").arg(package, oneLine(result.error))};
+}
+
+// Runs the conversions on `jobs` threads, each taking the next package in
+// turn; returns how many failed.
+int convertAll(const QList<NamedPath> &packages, const ConvertOptions &options, Services &services)
+{
+    BatchProgress progress(static_cast<int>(packages.size()), BatchProgress::stdoutIsTerminal());
+    std::atomic<int> next = 0;
+    std::atomic<int> failures = 0;
+    const auto work = [&] {
+        for (int i = next++; i < packages.size(); i = next++) {
+            const PackageOutcome outcome = convertOne(packages.at(i), options, services);
+            if (!outcome.error.isEmpty())
+                ++failures;
+            progress.finished(outcome.line, outcome.error);
+        }
+    };
+    const int threads = std::min<int>(options.jobs, static_cast<int>(packages.size()));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    return failures;
+}
+
+// The client data folder as the window program finds it: the mail client's
+// registry keys, else the library folder of its own.
+QString clientDataFolder()
+{
+    QString folder = lookupClientDataFolder(QString());
+    if (folder.isEmpty()) {
+        folder = libraryFolder();
+        ensureLibraryFolders(folder);
+    }
+    return folder;
+}
+
+// Each package once: the same package named twice would be converted twice
+// and then deleted.
+QList<NamedPath> withoutRepeats(const QStringList &packages)
+{
+    QList<NamedPath> unique;
+    QSet<QString> seen;
+    for (const QString &package : packages) {
+        const QString path = QFileInfo(package).absoluteFilePath();
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        unique.append({package, path});
+    }
+    return unique;
+}
+
+} // namespace
+
+int runConvert(const CommandHelp &help, const QStringList &words)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption kindOption(QStringLiteral("kind"), QStringLiteral("The kind."), QStringLiteral("KIND"));
+    const QCommandLineOption collectionOption(QStringLiteral("collection"), QStringLiteral("The new collection."),
+                                              QStringLiteral("TEXT"));
+    const QCommandLineOption titleOption(QStringLiteral("title"), QStringLiteral("The new title."),
+                                         QStringLiteral("TEXT"));
+    const QCommandLineOption noOpen(QStringLiteral("no-open"), QStringLiteral("Do not hand the new packages over."));
+    const QCommandLineOption jobsOption(QStringLiteral("jobs"), QStringLiteral("Conversions at once."),
+                                        QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({kindOption, collectionOption, titleOption, noOpen, jobsOption});
+    if (const std::optional<int> status = parseCommand(parser, help, words, 1, -1))
+        return *status;
+
+    ConvertOptions options;
+    if (!parser.isSet(kindOption))
+        return usageError(help, QStringLiteral("--kind is required"));
+    const std::optional<int> kind = kindFromName(parser.value(kindOption));
+    if (!kind)
+        return usageError(help, QStringLiteral("unknown kind '%1'").arg(parser.value(kindOption)));
+    options.kind = *kind;
+    bool numeric = false;
+    options.jobs = parser.value(jobsOption).toInt(&numeric);
+    if (!numeric || options.jobs < 1 || options.jobs > mostJobs)
+        return usageError(help, QStringLiteral("--jobs takes a number from 1 to %1").arg(mostJobs));
+    options.collection = parser.value(collectionOption);
+    options.title = parser.value(titleOption);
+    options.open = !parser.isSet(noOpen);
+    options.programFolder = platform::programFolder();
+
+    Services services;
+    try {
+        options.clientDataFolder = clientDataFolder();
+        services.registry = platform::defaultRegistryStore();
+    } catch (const platform::PlatformError &e) {
+        printError(e.message());
+        return exitFailure;
+    }
+    services.shell = std::make_unique<SerialShellOpener>(options.open);
+
+    const QList<NamedPath> packages = withoutRepeats(parser.positionalArguments());
+    const int failures = convertAll(packages, options, services);
+    if (failures == 0)
+        return exitOk;
+    printError(QStringLiteral("%1 of %2 packages were not converted").arg(failures).arg(packages.size()));
+    return exitFailure;
+}
+
+} // namespace cli

@@ -1,0 +1,94 @@
+// extract: every file of a package through the cabinet component, or with
+// --media only what the window's Extract copies for the package's kind.
+#include "cli/commands.h"
+
+#include "cabinet/cabfiles.h"
+#include "content/kinds.h"
+#include "content/workfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace cli {
+
+namespace {
+
+// Unpacks `package` into `folder` with the component's safety: names that
+// would leave the folder are refused and named on stderr.  Empty when every
+// file came out; else why not.
+QString unpack(const QString &package, const QString &folder)
+{
+    TCABFile cabinet;
+    cabinet.setCABFile(QFileInfo(package).absoluteFilePath());
+    cabinet.setTargetPath(folder);
+    if (!cabinet.Decompress())
+        return cabinet.ErrorString();
+    // Names written with "_" for control characters were extracted; the
+    // component's warning has named them.
+    if (const QStringList notExtracted = cabinet.NotExtracted(); !notExtracted.isEmpty())
+        return QStringLiteral("%1: %2 of its files not extracted").arg(package).arg(notExtracted.size());
+    return QString();
+}
+
+// The package's media by the kind's masks, in the order Extract copies them;
+// only the top level of the package counts, as in the window.
+QString copyMedia(const QString &package, int kind, const QString &target)
+{
+    QTemporaryDir working(workingFolderTemplate());
+    if (!working.isValid())
+        return QStringLiteral("cannot create a private working folder: %1").arg(working.errorString());
+    if (const QString problem = unpack(package, working.path()); !problem.isEmpty())
+        return problem;
+    for (const char *mask : content::contentKind(kind).extractMasks)
+        content::CopyFiles(working.path(), target, QString::fromLatin1(mask));
+    return QString();
+}
+
+} // namespace
+
+int runExtract(const CommandHelp &help, const QStringList &words)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption media(QStringLiteral("media"),
+                                   QStringLiteral("Copy only the pictures, or the sounds of a sound package."));
+    const QCommandLineOption kindOption(QStringLiteral("kind"), QStringLiteral("The package's kind."),
+                                       QStringLiteral("KIND"));
+    parser.addOption(media);
+    parser.addOption(kindOption);
+    if (const std::optional<int> status = parseCommand(parser, help, words, 2, 2))
+        return *status;
+    const QString package = parser.positionalArguments().at(0);
+    const QString target = parser.positionalArguments().at(1);
+
+    std::optional<int> kind;
+    if (parser.isSet(kindOption) && !parser.isSet(media))
+        return usageError(help, QStringLiteral("--kind applies only with --media"));
+    if (parser.isSet(kindOption)) {
+        kind = kindFromName(parser.value(kindOption));
+        if (!kind)
+            return usageError(help, QStringLiteral("unknown kind '%1'").arg(parser.value(kindOption)));
+    } else if (parser.isSet(media)) {
+        kind = kindFromExtension(package);
+        if (!kind)
+            return usageError(help, QStringLiteral("cannot tell the kind of %1 from its extension; name it with --kind")
+                                        .arg(package));
+    }
+
+    if (const QString problem = packageFileProblem(package); !problem.isEmpty()) {
+        printError(problem);
+        return exitFailure;
+    }
+    if (!QDir().mkpath(target)) {
+        printError(QStringLiteral("%1: cannot create the folder").arg(target));
+        return exitFailure;
+    }
+    const QString problem = parser.isSet(media) ? copyMedia(package, *kind, target) : unpack(package, target);
+    if (!problem.isEmpty()) {
+        printError(problem);
+        return exitFailure;
+    }
+    return exitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,153 @@
+// list: what a package holds, as the cabinet component reads it, and what
+// its Content.ini says about it.
+#include "cli/commands.h"
+
+#include "cabinet/cabfiles.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace cli {
+
+namespace {
+
+struct ListedFile
+{
+    QString name;
+    qint64 size = 0;
+    QDateTime date; // invalid when the stored words are no date
+};
+
+struct Listing
+{
+    QString package;
+    QString collection;
+    QString title;
+    QString id;
+    QList<ListedFile> files;
+    QString error; // empty when the whole package was read
+};
+
+// [General] of the package's Content.ini, read from a private copy: the
+// package is unpacked into a folder of its own that is removed afterwards.
+void describe(TCABFile &cabinet, Listing &listing)
+{
+    QTemporaryDir folder(workingFolderTemplate());
+    if (!folder.isValid())
+        return;
+    const QuietCabinetMessages quiet;
+    cabinet.setTargetPath(folder.path());
+    cabinet.Decompress();
+    const PackageDescription description = cli::readDescription(folder.path());
+    listing.collection = description.collection;
+    listing.title = description.title;
+    listing.id = description.id;
+}
+
+Listing listPackage(const QString &package)
+{
+    Listing listing;
+    listing.package = package;
+    if (const QString problem = packageFileProblem(package); !problem.isEmpty()) {
+        listing.error = problem;
+        return listing;
+    }
+    TCABFile cabinet;
+    cabinet.setCABFile(QFileInfo(package).absoluteFilePath());
+    cabinet.ReadContents();
+    const TCABFileContents &contents = *cabinet.CABFileContents();
+    for (int i = 0; i < contents.Count(); ++i) {
+        const TCABFileEntry &entry = *contents.Items(i);
+        listing.files.append({entry.Name, entry.Size, entry.DateTime});
+    }
+    if (cabinet.LastFailure() != TCABFile::Failure::None) {
+        listing.error = cabinet.ErrorString();
+        return listing;
+    }
+    describe(cabinet, listing);
+    return listing;
+}
+
+QString dateText(const QDateTime &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+}
+
+void printText(const Listing &listing)
+{
+    printOut(listing.package + u':');
+    printOut(QStringLiteral("  Collection: %1").arg(listing.collection));
+    printOut(QStringLiteral("  Title:      %1").arg(listing.title));
+    printOut(QStringLiteral("  ID:         %1").arg(listing.id));
+    printOut(QStringLiteral("  %1  %2  Name").arg(QStringLiteral("Size"), 10).arg(QStringLiteral("Date"), -19));
+    qint64 total = 0;
+    for (const ListedFile &file : listing.files) {
+        printOut(QStringLiteral("  %1  %2  %3").arg(file.size, 10).arg(dateText(file.date), -19).arg(file.name));
+        total += file.size;
+    }
+    printOut(QStringLiteral("  %1 files, %2 bytes").arg(listing.files.size()).arg(total));
+}
+
+QJsonObject toJson(const Listing &listing)
+{
+    QJsonArray files;
+    for (const ListedFile &file : listing.files) {
+        files.append(QJsonObject{
+            {QStringLiteral("name"), file.name},
+            {QStringLiteral("size"), file.size},
+            {QStringLiteral("date"), file.date.isValid() ? QJsonValue(file.date.toString(Qt::ISODate))
+                                                         : QJsonValue(QJsonValue::Null)},
+        });
+    }
+    QJsonObject object{
+        {QStringLiteral("package"), listing.package},
+        {QStringLiteral("collection"), listing.collection},
+        {QStringLiteral("title"), listing.title},
+        {QStringLiteral("id"), listing.id},
+        {QStringLiteral("files"), files},
+    };
+    if (!listing.error.isEmpty())
+        object.insert(QStringLiteral("error"), listing.error);
+    return object;
+}
+
+} // namespace
+
+int runList(const CommandHelp &help, const QStringList &words)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON for scripts."));
+    parser.addOption(json);
+    if (const std::optional<int> status = parseCommand(parser, help, words, 1, -1))
+        return *status;
+
+    int status = exitOk;
+    QJsonArray listings;
+    bool first = true;
+    for (const QString &package : parser.positionalArguments()) {
+        const Listing listing = listPackage(package);
+        if (!listing.error.isEmpty()) {
+            printError(listing.error);
+            status = exitFailure;
+        }
+        if (parser.isSet(json)) {
+            listings.append(toJson(listing));
+            continue;
+        }
+        // A package that could not be opened at all has nothing to show.
+        if (!listing.error.isEmpty() && listing.files.isEmpty())
+            continue;
+        if (!first)
+            printOut(QString());
+        first = false;
+        printText(listing);
+    }
+    if (parser.isSet(json))
+        printOut(QString::fromUtf8(QJsonDocument(listings).toJson(QJsonDocument::Indented)).trimmed());
+    return status;
+}
+
+} // namespace cli

@@ -1,0 +1,130 @@
+// quillbox-cli: the window program's cabinet and package operations for
+// batch work and scripts.  The first word names the subcommand; each has its
+// own options and --help.
+#include "cli/commands.h"
+
+#include "app/programstate.h"
+#include "platform/cabinetlibrary.h"
+
+#include <QCoreApplication>
+
+namespace cli {
+
+const QList<Command> &commands()
+{
+    static const QList<Command> table{
+        {{QStringLiteral("list"), QStringLiteral("[--json] PACKAGE..."),
+          QStringLiteral(
+              "Lists the files stored in each package (name, size, date and time) and\n"
+              "the collection, title and ID from its Content.ini.\n\n"
+              "  --json   write one JSON array for scripts, an object per package\n"
+              "  -h, --help   show this help")},
+         QStringLiteral("list the files and the description of packages"), runList},
+        {{QStringLiteral("extract"), QStringLiteral("[--media [--kind KIND]] PACKAGE DIR"),
+          QStringLiteral(
+              "Extracts every file of PACKAGE into DIR, which is created when missing;\n"
+              "files of the same name are replaced.  Names that would land outside DIR\n"
+              "are refused and named on stderr.\n\n"
+              "  --media       copy only what the window's Extract copies: the sounds\n"
+              "                (*.mid, *.wav) of a sound package, the pictures (*.bmp,\n"
+              "                *.gif, *.jpg) of any other, from the package's top level\n"
+              "  --kind KIND   the package's kind for --media (letter, ecard, sound,\n"
+              "                animation, skin); by default taken from the extension:\n"
+              "                .imw sound, .imi animation, .ims skin, .imf letter\n"
+              "  -h, --help    show this help")},
+         QStringLiteral("extract a package's files, or only its media"), runExtract},
+        {{QStringLiteral("build"), QStringLiteral("[--compression METHOD] DIR CABINET"),
+          QStringLiteral(
+              "Builds CABINET from the files in DIR and its sub-folders, each stored\n"
+              "under its path relative to DIR.  An existing CABINET is replaced once\n"
+              "the new one is complete.\n\n"
+              "  --compression METHOD   none, mszip (the default), or lzx:15 to lzx:21\n"
+              "                         (the LZX window, 32 KB to 2 MB)\n"
+              "  -h, --help             show this help")},
+         QStringLiteral("build a cabinet from a folder"), runBuild},
+        {{QStringLiteral("convert"), QStringLiteral("--kind KIND [OPTIONS] PACKAGE...")
+          , QStringLiteral(
+              "Gives each PACKAGE a new collection and title, as the window program's\n"
+              "Convert does: the mail client's registry entry for the package gets the\n"
+              "new values, the new package is named \"_collection-title\" (with \"#1\",\n"
+              "\"#2\" ... when that name is taken) in the kind's folder of the client\n"
+              "data folder, the PACKAGE itself is deleted once the new one is in place,\n"
+              "and the new package is handed to the desktop's \"open\".  Each package is\n"
+              "unpacked into a private working folder; one that fails leaves its PACKAGE\n"
+              "as it was and does not stop the others.\n\n"
+              "  --kind KIND         letter, ecard, sound, animation or skin (required)\n"
+              "  --collection TEXT   the new collection; by default each package's own\n"
+              "  --title TEXT        the new title; by default each package's own\n"
+              "  --no-open           do not hand the new packages to the desktop\n"
+              "  --jobs N            convert N packages at once (default 1)\n"
+              "  -h, --help          show this help\n\n"
+              "Each converted package is reported as \"PACKAGE -> NEW PATH\"; on a\n"
+              "terminal a progress bar shows how far the batch is.  The client data\n"
+              "folder is the mail client's (HKEY_CURRENT_USER\\Software\\IncrediMail\n"
+              "ApplicationPath), else Quillbox's own library folder.")},
+         QStringLiteral("give packages a new collection and title"), runConvert},
+    };
+    return table;
+}
+
+namespace {
+
+void printOverallHelp()
+{
+    QString text = QStringLiteral("Usage: %1 COMMAND [OPTIONS] ARGUMENTS...\n\n"
+                                  "Lists, extracts, builds and converts the content packages of the\n"
+                                  "IncrediMail mail client, as the Quillbox window program does.\n\n"
+                                  "Commands:\n")
+                       .arg(QLatin1String(programName));
+    for (const Command &command : commands())
+        text += QStringLiteral("  %1 %2\n").arg(command.help.name, -9).arg(command.summary);
+    text += QStringLiteral("\n  -h, --help   show this help\n"
+                           "  --version    show the version\n\n"
+                           "'%1 COMMAND --help' describes a command.  Exit status: 0 when all\n"
+                           "went well, 1 when something failed, 2 for a wrong command line.")
+                .arg(QLatin1String(programName));
+    printOut(text);
+}
+
+int run(const QStringList &arguments)
+{
+    if (arguments.isEmpty()) {
+        printError(QStringLiteral("missing command"));
+        printHint(QString());
+        return exitUsage;
+    }
+    const QString &first = arguments.first();
+    if (first == u"-h" || first == u"--help" || first == u"help") {
+        printOverallHelp();
+        return exitOk;
+    }
+    if (first == u"--version") {
+        printOut(QStringLiteral("%1 %2").arg(QLatin1String(programName), QLatin1String(versionText)));
+        return exitOk;
+    }
+    for (const Command &command : commands()) {
+        if (command.help.name == first)
+            return command.run(command.help, arguments.mid(1));
+    }
+    printError(QStringLiteral("unknown command '%1'").arg(first));
+    printHint(QString());
+    return exitUsage;
+}
+
+} // namespace
+
+} // namespace cli
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(cli::programName));
+    QCoreApplication::setApplicationVersion(QLatin1String(versionText));
+    const cli::StderrCabinetMessages messages;
+    // The component loads the module for each operation and releases it
+    // after; held here as well, a batch of packages maps and links it once
+    // instead of several times per package.  A missing module is still
+    // reported by each operation.
+    const platform::CabinetLibrary heldModule(platform::CabinetLibrary::defaultPath());
+    return cli::run(QCoreApplication::arguments().mid(1));
+}

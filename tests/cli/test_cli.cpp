@@ -1,0 +1,313 @@
+// list, extract and build, the help, and the command line's errors, through
+// the real program.
+#include "clitestsupport.h"
+#include "sharedfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace clitest;
+
+namespace {
+
+class CliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_environment = environmentFor(m_home.path());
+    }
+
+    QString path(const QString &name) const { return m_home.filePath(name); }
+    CliRun run(const QStringList &arguments) const { return runCli(arguments, m_environment); }
+
+    // A letter with a description, a page and two pictures.
+    Files letterFiles() const
+    {
+        return {
+            {QStringLiteral("Content.ini"), contentIni(QStringLiteral("Seasons"), QStringLiteral("Summer"),
+                                                       QStringLiteral("{ID-1}"), QStringLiteral("summer.imf"))},
+            {QStringLiteral("Flavor.htm"), QByteArray("<HTML>\r\n<X-FILE>summer.imf</X-FILE>\r\n</HTML>\r\n")},
+            {QStringLiteral("sun.gif"), QByteArray("GIF89a sun")},
+            {QStringLiteral("sky.jpg"), QByteArray(3000, 'j')},
+        };
+    }
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+};
+
+TEST_F(CliTest, HelpForTheProgramAndEachCommand)
+{
+    const QList<QStringList> requests{
+        {QStringLiteral("--help")},
+        {QStringLiteral("list"), QStringLiteral("--help")},
+        {QStringLiteral("extract"), QStringLiteral("-h")},
+        {QStringLiteral("build"), QStringLiteral("--help")},
+        {QStringLiteral("convert"), QStringLiteral("--help")},
+    };
+    for (const QStringList &request : requests) {
+        const CliRun result = run(request);
+        EXPECT_EQ(result.status, 0) << request.join(u' ').toStdString();
+        EXPECT_TRUE(result.out.startsWith(QStringLiteral("Usage: quillbox-cli"))) << result.out.toStdString();
+        EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    }
+    const CliRun version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, QStringLiteral("quillbox-cli 2.05\n"));
+}
+
+// A wrong command line does nothing, says why on stderr and exits with 2.
+TEST_F(CliTest, WrongCommandLinesAreRefusedWithStatusTwo)
+{
+    makePackage(path(QStringLiteral("a.imf")), letterFiles());
+    QDir().mkpath(path(QStringLiteral("folder")));
+    const QString package = path(QStringLiteral("a.imf"));
+    const QString folder = path(QStringLiteral("folder"));
+    const QList<QStringList> requests{
+        {},
+        {QStringLiteral("frobnicate")},
+        {QStringLiteral("list")},
+        {QStringLiteral("list"), QStringLiteral("--bogus"), package},
+        {QStringLiteral("extract"), package},
+        {QStringLiteral("extract"), package, folder, QStringLiteral("extra")},
+        {QStringLiteral("extract"), QStringLiteral("--kind"), QStringLiteral("sound"), package, folder},
+        {QStringLiteral("extract"), QStringLiteral("--media"), QStringLiteral("--kind"), QStringLiteral("fax"),
+         package, folder},
+        {QStringLiteral("build"), QStringLiteral("--compression"), QStringLiteral("gzip"), folder,
+         path(QStringLiteral("x.cab"))},
+        {QStringLiteral("build"), QStringLiteral("--compression"), QStringLiteral("lzx:14"), folder,
+         path(QStringLiteral("x.cab"))},
+        {QStringLiteral("build"), QStringLiteral("--compression"), QStringLiteral("lzx:22"), folder,
+         path(QStringLiteral("x.cab"))},
+        {QStringLiteral("build"), folder},
+    };
+    for (const QStringList &request : requests) {
+        const CliRun result = run(request);
+        EXPECT_EQ(result.status, 2) << request.join(u' ').toStdString();
+        EXPECT_TRUE(result.err.startsWith(QStringLiteral("quillbox-cli: "))) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.cab"))));
+    EXPECT_TRUE(filesBelow(folder).isEmpty());
+}
+
+// A file that is missing or no package: stderr names it, the status is 1.
+TEST_F(CliTest, FilesThatCannotBeReadFailWithStatusOne)
+{
+    writeFile(path(QStringLiteral("notes.imf")), "plain text, not a cabinet");
+    QDir().mkpath(path(QStringLiteral("folder.imf")));
+    const QString out = path(QStringLiteral("out"));
+    struct Case
+    {
+        QStringList arguments;
+        QString named; // in the message
+    };
+    const QList<Case> cases{
+        {{QStringLiteral("list"), path(QStringLiteral("missing.imf"))}, QStringLiteral("missing.imf")},
+        {{QStringLiteral("list"), path(QStringLiteral("notes.imf"))}, QStringLiteral("notes.imf")},
+        {{QStringLiteral("list"), path(QStringLiteral("folder.imf"))}, QStringLiteral("folder.imf")},
+        {{QStringLiteral("extract"), path(QStringLiteral("missing.imf")), out}, QStringLiteral("missing.imf")},
+        {{QStringLiteral("extract"), path(QStringLiteral("notes.imf")), out}, QStringLiteral("notes.imf")},
+        {{QStringLiteral("extract"), QStringLiteral("--media"), path(QStringLiteral("notes.imf")), out},
+         QStringLiteral("notes.imf")},
+        {{QStringLiteral("extract"), QStringLiteral("/dev/zero"), out}, QStringLiteral("/dev/zero")},
+        {{QStringLiteral("build"), path(QStringLiteral("missing")), path(QStringLiteral("x.cab"))},
+         QStringLiteral("missing")},
+        {{QStringLiteral("build"), path(QStringLiteral("folder.imf")), path(QStringLiteral("no/such/x.cab"))},
+         QStringLiteral("x.cab")},
+    };
+    for (const Case &c : cases) {
+        const CliRun result = run(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.arguments.join(u' ').toStdString();
+        EXPECT_TRUE(result.err.contains(c.named)) << result.err.toStdString();
+    }
+    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("no"))));
+}
+
+TEST_F(CliTest, ListShowsStoredFilesAndTheDescription)
+{
+    const QString package = path(QStringLiteral("summer.imf"));
+    makePackage(package, letterFiles());
+    const CliRun text = run({QStringLiteral("list"), package});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Collection: Seasons")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Title:      Summer")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("ID:         {ID-1}")));
+    EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("\\n\\s+3000  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  sky\\.jpg\\n"))))
+        << text.out.toStdString();
+
+    // Several packages, one of them missing: the others are still listed.
+    const CliRun json = run({QStringLiteral("list"), QStringLiteral("--json"), package,
+                             path(QStringLiteral("gone.imf"))});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_TRUE(json.err.contains(QStringLiteral("gone.imf")));
+    const QJsonArray listings = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    ASSERT_EQ(listings.size(), 2) << json.out.toStdString();
+    const QJsonObject listed = listings.at(0).toObject();
+    EXPECT_EQ(listed[QStringLiteral("collection")].toString(), QStringLiteral("Seasons"));
+    EXPECT_EQ(listed[QStringLiteral("title")].toString(), QStringLiteral("Summer"));
+    EXPECT_EQ(listed[QStringLiteral("id")].toString(), QStringLiteral("{ID-1}"));
+    EXPECT_FALSE(listed.contains(QStringLiteral("error")));
+    QMap<QString, int> sizes;
+    for (const QJsonValue &file : listed[QStringLiteral("files")].toArray()) {
+        sizes.insert(file[QStringLiteral("name")].toString(), file[QStringLiteral("size")].toInt());
+        EXPECT_TRUE(QDateTime::fromString(file[QStringLiteral("date")].toString(), Qt::ISODate).isValid());
+    }
+    const Files files = letterFiles();
+    ASSERT_EQ(sizes.size(), files.size());
+    for (auto it = files.begin(); it != files.end(); ++it)
+        EXPECT_EQ(sizes.value(it.key()), it.value().size()) << it.key().toStdString();
+    EXPECT_TRUE(listings.at(1).toObject()[QStringLiteral("error")].toString().contains(QStringLiteral("gone.imf")));
+    // Listing leaves nothing beside the package.
+    EXPECT_EQ(QDir(m_home.path()).entryList(QDir::Files), QStringList{QStringLiteral("summer.imf")});
+    EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
+    EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
+}
+
+TEST_F(CliTest, ExtractWritesEveryFileAndRefusesNamesOutsideTheFolder)
+{
+    const QString package = path(QStringLiteral("summer.imf"));
+    Files files = letterFiles();
+    files.insert(QStringLiteral("images/deep/a.gif"), "GIF89a deep");
+    makePackage(package, files);
+    const QString out = path(QStringLiteral("new/out"));
+    const CliRun result = run({QStringLiteral("extract"), package, out});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.isEmpty());
+    EXPECT_EQ(filesBelow(out), files);
+
+    const QString hostile = path(QStringLiteral("hostile.imf"));
+    makePackage(hostile, {{QStringLiteral("good.txt"), "good"}, {QStringLiteral("..\\evil.txt"), "evil"}});
+    const QString target = path(QStringLiteral("target"));
+    const CliRun refused = run({QStringLiteral("extract"), hostile, target});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("evil.txt"))) << refused.err.toStdString();
+    EXPECT_EQ(filesBelow(target), (Files{{QStringLiteral("good.txt"), "good"}}));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("evil.txt"))));
+}
+
+// --media copies what the window's Extract copies for the package's kind,
+// which the extension tells or --kind names.
+TEST_F(CliTest, ExtractMediaCopiesTheKindsFiles)
+{
+    const Files files{
+        {QStringLiteral("Content.ini"), contentIni(QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("1"))},
+        {QStringLiteral("a.gif"), "gif"}, {QStringLiteral("b.jpg"), "jpg"}, {QStringLiteral("c.bmp"), "bmp"},
+        {QStringLiteral("d.wav"), "wav"}, {QStringLiteral("e.mid"), "mid"}, {QStringLiteral("f.png"), "png"},
+        {QStringLiteral("g.mp3"), "mp3"}, {QStringLiteral("sub/h.gif"), "deep"},
+    };
+    const QStringList pictures{QStringLiteral("a.gif"), QStringLiteral("b.jpg"), QStringLiteral("c.bmp")};
+    const QStringList sounds{QStringLiteral("d.wav"), QStringLiteral("e.mid")};
+    struct Case
+    {
+        QString packageName;
+        QStringList kindOption;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("p.imf"), {}, pictures},
+        {QStringLiteral("p.imw"), {}, sounds},
+        {QStringLiteral("p.imi"), {}, pictures},
+        {QStringLiteral("p.ims"), {}, pictures},
+        {QStringLiteral("p.cab"), {QStringLiteral("--kind"), QStringLiteral("Sound")}, sounds},
+        {QStringLiteral("p.imw"), {QStringLiteral("--kind"), QStringLiteral("ecard")}, pictures},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        const QString package = path(c.packageName);
+        makePackage(package, files);
+        const QString out = path(QStringLiteral("media%1").arg(++round));
+        const CliRun result = run(QStringList{QStringLiteral("extract"), QStringLiteral("--media")} + c.kindOption
+                                  + QStringList{package, out});
+        ASSERT_EQ(result.status, 0) << result.err.toStdString();
+        Files expected;
+        for (const QString &name : c.expected)
+            expected.insert(name, files.value(name));
+        EXPECT_EQ(filesBelow(out), expected) << c.packageName.toStdString();
+        QFile::remove(package);
+    }
+}
+
+// Every compression builds a cabinet that an independent reader takes back
+// byte for byte; LZX may not be written yet, and then says so and leaves no
+// cabinet.
+TEST_F(CliTest, BuildPacksAFolderWithEachCompression)
+{
+    if (!haveTool(QStringLiteral("cabextract")))
+        GTEST_SKIP() << "cabextract is not installed";
+    const QString source = path(QStringLiteral("source"));
+    const Files files{
+        {QStringLiteral("Content.ini"), contentIni(QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("1"))},
+        {QStringLiteral("text.htm"), QByteArray("<p>repeated text</p>\r\n").repeated(4000)},
+        {QStringLiteral("sub/deeper/data.bin"), QByteArray(70000, '\x5a')},
+        {QStringLiteral(".hidden"), "hidden"},
+    };
+    for (auto it = files.begin(); it != files.end(); ++it)
+        writeFile(source + u'/' + it.key(), it.value());
+
+    for (const QString &compression : {QStringLiteral("none"), QStringLiteral("mszip"), QStringLiteral("MSZIP"),
+                                      QStringLiteral("lzx:15"), QStringLiteral("lzx:21")}) {
+        const QString cabinet = path(QStringLiteral("out-%1.cab").arg(compression).replace(u':', u'-'));
+        const CliRun result = run({QStringLiteral("build"), QStringLiteral("--compression"), compression, source, cabinet});
+        ASSERT_EQ(result.status, 0) << compression.toStdString() << ": " << result.err.toStdString();
+        const QString back = path(QStringLiteral("back-%1").arg(compression).replace(u':', u'-'));
+        EXPECT_EQ(cabextractFiles(cabinet, back), files) << compression.toStdString();
+    }
+}
+
+// A cabinet written into the folder it is built from does not pack itself.
+TEST_F(CliTest, BuildLeavesOutTheCabinetItself)
+{
+    const QString source = path(QStringLiteral("source"));
+    writeFile(source + QStringLiteral("/a.txt"), "a");
+    const QString cabinet = source + QStringLiteral("/self.cab");
+    writeFile(cabinet, "an older cabinet");
+    ASSERT_EQ(run({QStringLiteral("build"), source, cabinet}).status, 0);
+    const CliRun listed = run({QStringLiteral("list"), QStringLiteral("--json"), cabinet});
+    const QJsonArray files = QJsonDocument::fromJson(listed.out.toUtf8()).array().at(0)[QStringLiteral("files")].toArray();
+    ASSERT_EQ(files.size(), 1) << listed.out.toStdString();
+    EXPECT_EQ(files.at(0)[QStringLiteral("name")].toString(), QStringLiteral("a.txt"));
+}
+
+// The samples: list gives the manifest's description, and extract gives
+// what cabextract gives.
+TEST_F(CliTest, SamplesListAndExtractLikeCabextract)
+{
+    const QJsonArray samples = samplePackages();
+    QUILLBOX_REQUIRE_SHARED(!samples.isEmpty(), "no sample packages here");
+    if (!haveTool(QStringLiteral("cabextract")))
+        GTEST_SKIP() << "cabextract is not installed";
+    int round = 0;
+    for (const QJsonValue &value : samples) {
+        const QJsonObject sample = value.toObject();
+        const QString package = path(QStringLiteral("copy%1-").arg(++round))
+                                + QFileInfo(sample[QStringLiteral("path")].toString()).fileName();
+        copySample(sample, package);
+        const CliRun listed = run({QStringLiteral("list"), QStringLiteral("--json"), package});
+        ASSERT_EQ(listed.status, 0) << package.toStdString() << listed.err.toStdString();
+        const QJsonObject listing = QJsonDocument::fromJson(listed.out.toUtf8()).array().at(0).toObject();
+        const QJsonObject ini = sample[QStringLiteral("content_ini")].toObject();
+        EXPECT_EQ(listing[QStringLiteral("collection")].toString(), ini[QStringLiteral("collection")].toString());
+        EXPECT_EQ(listing[QStringLiteral("title")].toString(), ini[QStringLiteral("display")].toString());
+        EXPECT_EQ(listing[QStringLiteral("id")].toString(), ini[QStringLiteral("id")].toString());
+
+        const QString ours = path(QStringLiteral("ours%1").arg(round));
+        const CliRun extracted = run({QStringLiteral("extract"), package, ours});
+        ASSERT_EQ(extracted.status, 0) << extracted.err.toStdString();
+        EXPECT_EQ(filesBelow(ours), cabextractFiles(package, path(QStringLiteral("theirs%1").arg(round))))
+            << package.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// convert through the real program: the window's names, registry writes and
+// hand-over for every kind, parallel jobs that never share a number, and
+// packages that fail without stopping the others.
+#include "clitestsupport.h"
+#include "sharedfolder.h"
+
+#include "platform/registrystore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace clitest;
+
+namespace {
+
+const QString contentKey = QStringLiteral("Software\\IncrediMail\\Content\\");
+
+QByteArray flavorPage(const QString &packageName, const QString &collection, const QString &title)
+{
+    return QStringLiteral("<HTML><HEAD>\r\n<!-- <X-FILE>%1</X-FILE> -->\r\n<!-- <X-FCOL>%2</X-FCOL> -->\r\n"
+                          "<!-- <X-FDIS>%3</X-FDIS> -->\r\n<BODY>%3 of %2</BODY></HTML>\r\n")
+        .arg(packageName, collection, title)
+        .toLatin1();
+}
+
+class ConvertTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_environment = environmentFor(m_home.path());
+        m_client = path(QStringLiteral("client"));
+        for (const char *folder : {"Letter", "Ecard", "Sound", "Image", "Skin"})
+            QDir().mkpath(m_client + u'/' + QLatin1String(folder));
+        ASSERT_TRUE(registry().setString(platform::RootKey::CurrentUser, QStringLiteral("Software\\IncrediMail"),
+                                         QStringLiteral("ApplicationPath"), m_client));
+    }
+
+    QString path(const QString &name) const { return m_home.filePath(name); }
+    platform::RegFileStore registry() const { return platform::RegFileStore(path(QStringLiteral("registry.reg"))); }
+    QString registryValue(const QString &key, const QString &name) const
+    {
+        const std::optional<platform::RegistryValue> value =
+            registry().value(platform::RootKey::CurrentUser, contentKey + key, name);
+        return value ? value->data : QStringLiteral("<missing>");
+    }
+    CliRun run(const QStringList &arguments) const { return runCli(arguments, m_environment); }
+
+    // A package named `name` in the test's folder, with the markers and a
+    // picture, described as `collection` / `title` with `id`.
+    Files makeOwnPackage(const QString &name, const QString &collection, const QString &title, const QString &id)
+    {
+        const Files files{
+            {QStringLiteral("Content.ini"), contentIni(collection, title, id, name)},
+            {QStringLiteral("Flavor.htm"), flavorPage(name, collection, title)},
+            {QStringLiteral("back.jpg"), QByteArray(5000, '\x7f') + id.toLatin1()},
+        };
+        makePackage(path(name), files);
+        return files;
+    }
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+    QString m_client;
+};
+
+// The window's conversion for every kind: the new package in the kind's
+// folder under the new name, the registry entry under the kind's name, the
+// description and page rewritten, the other files as they were, the package
+// itself gone, and no working folder left behind.  Our extract and cabextract
+// read the new package alike.
+TEST_F(ConvertTest, EveryKindLikeTheWindow)
+{
+    struct Case
+    {
+        QString kind, folder, extension, registryName;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("letter"), QStringLiteral("Letter"), QStringLiteral(".imf"), QStringLiteral("Letter")},
+        {QStringLiteral("Ecard"), QStringLiteral("Ecard"), QStringLiteral(".imf"), QStringLiteral("Ecard")},
+        {QStringLiteral("sound"), QStringLiteral("Sound"), QStringLiteral(".imw"), QStringLiteral("Sound")},
+        {QStringLiteral("animation"), QStringLiteral("Image"), QStringLiteral(".imi"), QStringLiteral("Image")},
+        {QStringLiteral("SKIN"), QStringLiteral("Skin"), QStringLiteral(".ims"), QStringLiteral("Skin")},
+    };
+    const bool withCabextract = haveTool(QStringLiteral("cabextract"));
+    int round = 0;
+    for (const Case &c : cases) {
+        const QString id = QStringLiteral("{ID-%1}").arg(++round);
+        const QString name = QStringLiteral("old%1.imf").arg(round);
+        const Files before = makeOwnPackage(name, QStringLiteral("Seasons"), QStringLiteral("Summer"), id);
+        const CliRun result = run({QStringLiteral("convert"), QStringLiteral("--kind"), c.kind,
+                                   QStringLiteral("--collection"), QStringLiteral("Spring Flowers"),
+                                   QStringLiteral("--title"), QStringLiteral("Tulips"), QStringLiteral("--no-open"),
+                                   path(name)});
+        ASSERT_EQ(result.status, 0) << c.kind.toStdString() << ": " << result.err.toStdString();
+        const QString target = m_client + u'/' + c.folder + QStringLiteral("/_spring_flowers-tulips") + c.extension;
+        EXPECT_EQ(result.out, QStringLiteral("[1/1] %1 -> %2\n").arg(path(name), target));
+        ASSERT_TRUE(QFile::exists(target)) << target.toStdString();
+        EXPECT_FALSE(QFile::exists(path(name)));
+        EXPECT_EQ(registryValue(c.registryName + u'\\' + id, QStringLiteral("Collection")), QStringLiteral("Spring Flowers"));
+        EXPECT_EQ(registryValue(c.registryName + u'\\' + id, QStringLiteral("Display")), QStringLiteral("Tulips"));
+
+        const QString ours = path(QStringLiteral("ours%1").arg(round));
+        ASSERT_EQ(run({QStringLiteral("extract"), target, ours}).status, 0);
+        const Files after = filesBelow(ours);
+        const QString fileEntry = QStringLiteral("_Spring_Flowers-Tulips") + c.extension;
+        EXPECT_EQ(after.value(QStringLiteral("back.jpg")), before.value(QStringLiteral("back.jpg")));
+        EXPECT_EQ(after.value(QStringLiteral("Flavor.htm")),
+                  flavorPage(fileEntry, QStringLiteral("Spring Flowers"), QStringLiteral("Tulips"))
+                      .replace("<BODY>Tulips of Spring Flowers</BODY>", "<BODY>Summer of Seasons</BODY>"));
+        EXPECT_EQ(after.value(QStringLiteral("Content.ini")),
+                  contentIni(QStringLiteral("Spring Flowers"), QStringLiteral("Tulips"), id, fileEntry));
+        if (withCabextract) {
+            EXPECT_EQ(cabextractFiles(target, path(QStringLiteral("theirs%1").arg(round))), after);
+        }
+    }
+    EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
+    EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
+}
+
+// Parallel conversions to one name take "#1", "#2" ... each once, with the
+// numbered title in each registry entry; a package that is no cabinet fails
+// on its own, stays as it was, and the status says that one failed.
+TEST_F(ConvertTest, ParallelJobsNeverShareANumberAndOneFailureStopsNothing)
+{
+    writeFile(m_client + QStringLiteral("/Letter/_c-t.imf"), "taken before the batch");
+    QStringList arguments{QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
+                          QStringLiteral("--collection"), QStringLiteral("C"), QStringLiteral("--title"),
+                          QStringLiteral("T"), QStringLiteral("--no-open"), QStringLiteral("--jobs"), QStringLiteral("4")};
+    constexpr int packages = 24;
+    for (int i = 1; i <= packages; ++i) {
+        const QString name = QStringLiteral("p%1.imf").arg(i);
+        makeOwnPackage(name, QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{P-%1}").arg(i));
+        arguments << path(name);
+    }
+    writeFile(path(QStringLiteral("broken.imf")), "not a cabinet");
+    arguments.insert(arguments.size() / 2 + 5, path(QStringLiteral("broken.imf")));
+
+    const CliRun result = run(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("broken.imf"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("1 of 25 packages were not converted"))) << result.err.toStdString();
+    EXPECT_EQ(readFile(path(QStringLiteral("broken.imf"))), QByteArray("not a cabinet"));
+
+    QSet<QString> expected{QStringLiteral("_c-t.imf")};
+    for (int n = 1; n <= packages; ++n)
+        expected.insert(QStringLiteral("_c-t#%1.imf").arg(n));
+    const QStringList made = QDir(m_client + QStringLiteral("/Letter")).entryList(QDir::Files);
+    EXPECT_EQ(QSet<QString>(made.begin(), made.end()), expected);
+    QSet<QString> titles;
+    for (int i = 1; i <= packages; ++i) {
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("p%1.imf").arg(i))));
+        titles.insert(registryValue(QStringLiteral("Letter\\{P-%1}").arg(i), QStringLiteral("Display")));
+    }
+    QSet<QString> numbered;
+    for (int n = 1; n <= packages; ++n)
+        numbered.insert(QStringLiteral("T#%1").arg(n));
+    EXPECT_EQ(titles, numbered);
+    // Every line of the batch is reported, numbered as it finished.
+    EXPECT_EQ(result.out.count(u'\n'), packages) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("[25/25] "))) << result.out.toStdString();
+}
+
+// Without --no-open each new package is handed to the desktop's "open",
+// here a stand-in for xdg-open that notes what it was given.
+TEST_F(ConvertTest, HandsEachNewPackageToTheDesktop)
+{
+    const QString log = path(QStringLiteral("opened.log"));
+    const QString bin = path(QStringLiteral("bin"));
+    writeFile(bin + QStringLiteral("/xdg-open"), QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(log).toUtf8());
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = m_environment;
+    environment.insert(QStringLiteral("PATH"), bin + u':' + environment.value(QStringLiteral("PATH")));
+
+    makeOwnPackage(QStringLiteral("a.imf"), QStringLiteral("A"), QStringLiteral("One"), QStringLiteral("{A}"));
+    makeOwnPackage(QStringLiteral("b.imf"), QStringLiteral("B"), QStringLiteral("Two"), QStringLiteral("{B}"));
+    const CliRun result = runCli({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("ecard"),
+                                  path(QStringLiteral("a.imf")), path(QStringLiteral("b.imf"))},
+                                 environment);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    const QSet<QString> targets{m_client + QStringLiteral("/Ecard/_a-one.imf"), m_client + QStringLiteral("/Ecard/_b-two.imf")};
+    // The desktop is asked and not waited for.
+    QElapsedTimer waited;
+    waited.start();
+    QStringList opened;
+    while (waited.elapsed() < 10000) {
+        opened = QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts);
+        if (opened.size() >= 2)
+            break;
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(QSet<QString>(opened.begin(), opened.end()), targets);
+}
+
+// A package that was not read whole is never converted: nothing is written,
+// the package stays; its neighbours are converted all the same.
+TEST_F(ConvertTest, DamagedOrMissingPackagesAreRefusedAndKept)
+{
+    // Without a runtime folder the private working folders go to the
+    // temporary folder.
+    m_environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    makeOwnPackage(QStringLiteral("good.imf"), QStringLiteral("G"), QStringLiteral("Good"), QStringLiteral("{G}"));
+    makeOwnPackage(QStringLiteral("whole.imf"), QStringLiteral("D"), QStringLiteral("Damaged"), QStringLiteral("{D}"));
+    const QByteArray whole = readFile(path(QStringLiteral("whole.imf")));
+    const QByteArray truncated = whole.left(whole.size() - 2000);
+    writeFile(path(QStringLiteral("damaged.imf")), truncated);
+    const CliRun result = run({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
+                               QStringLiteral("--title"), QStringLiteral("New"), QStringLiteral("--no-open"),
+                               path(QStringLiteral("damaged.imf")), path(QStringLiteral("missing.imf")),
+                               path(QStringLiteral("good.imf"))});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("damaged.imf"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("missing.imf"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("2 of 3 packages were not converted"))) << result.err.toStdString();
+    EXPECT_EQ(readFile(path(QStringLiteral("damaged.imf"))), truncated);
+    EXPECT_EQ(registryValue(QStringLiteral("Letter\\{D}"), QStringLiteral("Display")), QStringLiteral("<missing>"));
+    EXPECT_EQ(QDir(m_client + QStringLiteral("/Letter")).entryList(QDir::Files), QStringList{QStringLiteral("_g-new.imf")});
+    EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
+    EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
+}
+
+TEST_F(ConvertTest, WrongOptionsAreRefusedBeforeAnythingChanges)
+{
+    makeOwnPackage(QStringLiteral("a.imf"), QStringLiteral("A"), QStringLiteral("One"), QStringLiteral("{A}"));
+    const QString package = path(QStringLiteral("a.imf"));
+    const QList<QStringList> requests{
+        {QStringLiteral("convert"), package},
+        {QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("fax"), package},
+        {QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter")},
+        {QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"), QStringLiteral("--jobs"),
+         QStringLiteral("0"), package},
+        {QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"), QStringLiteral("--jobs"),
+         QStringLiteral("two"), package},
+        {QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"), QStringLiteral("--title"), },
+    };
+    for (const QStringList &request : requests) {
+        const CliRun result = run(request);
+        EXPECT_EQ(result.status, 2) << request.join(u' ').toStdString();
+        EXPECT_FALSE(result.err.isEmpty());
+    }
+    EXPECT_TRUE(QFile::exists(package));
+    EXPECT_TRUE(QDir(m_client + QStringLiteral("/Letter")).isEmpty());
+}
+
+// On a terminal the batch shows a bar, which `script` provides here.
+TEST_F(ConvertTest, ProgressBarOnATerminal)
+{
+    if (!haveTool(QStringLiteral("script")))
+        GTEST_SKIP() << "script is not installed";
+    makeOwnPackage(QStringLiteral("a.imf"), QStringLiteral("A"), QStringLiteral("One"), QStringLiteral("{A}"));
+    const QString command = QStringLiteral("'%1' convert --kind letter --no-open '%2'")
+                                .arg(QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli"), path(QStringLiteral("a.imf")));
+    const CliRun result = [&] {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+        CliRun run;
+        if (process.waitForFinished(60000)) {
+            run.status = process.exitCode();
+            run.out = QString::fromUtf8(process.readAllStandardOutput());
+        }
+        return run;
+    }();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.contains(QStringLiteral("] 0/1"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("] 1/1"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral(" -> %1/Letter/_a-one.imf").arg(m_client))) << result.out.toStdString();
+}
+
+// The samples of every kind, converted with their own collection and title:
+// our extract and cabextract give the same files.
+TEST_F(ConvertTest, SamplesConvertAndExtractLikeCabextract)
+{
+    const QJsonArray samples = samplePackages();
+    QUILLBOX_REQUIRE_SHARED(!samples.isEmpty(), "no sample packages here");
+    if (!haveTool(QStringLiteral("cabextract")))
+        GTEST_SKIP() << "cabextract is not installed";
+    int round = 0;
+    for (const QJsonValue &value : samples) {
+        const QJsonObject sample = value.toObject();
+        const QString package = path(QFileInfo(sample[QStringLiteral("path")].toString()).fileName());
+        copySample(sample, package);
+        const CliRun result = run({QStringLiteral("convert"), QStringLiteral("--kind"),
+                                   sample[QStringLiteral("kind")].toString(), QStringLiteral("--no-open"), package});
+        ASSERT_EQ(result.status, 0) << package.toStdString() << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(package));
+        const QString target = result.out.section(QStringLiteral(" -> "), 1).trimmed();
+        ASSERT_TRUE(QFile::exists(target)) << result.out.toStdString();
+        const QString ours = path(QStringLiteral("ours%1").arg(++round));
+        ASSERT_EQ(run({QStringLiteral("extract"), target, ours}).status, 0);
+        EXPECT_EQ(filesBelow(ours), cabextractFiles(target, path(QStringLiteral("theirs%1").arg(round))))
+            << target.toStdString();
+        EXPECT_FALSE(filesBelow(ours).isEmpty());
+        // Convert's tilde pass ran in the private working folder.
+        for (const QString &name : filesBelow(ours).keys())
+            EXPECT_FALSE(name.contains(u'~')) << name.toStdString();
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "activeform.h"
 #include "gradient.h"
 #include "quillboxapplication.h"
+#include "titleonlyframe.h"
 
 #include "content/previewsandbox.h"
 
@@ -50,6 +51,7 @@ TfrmZoom::TfrmZoom(QWidget *owner, content::ZoomRequest request)
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, [this] { runHandler([this] { btnCloseClick(); }); });
     applyLayout(content::zoomLayout(size()));
+    TitleOnlyFrame::apply(this);
 }
 
 bool TfrmZoom::event(QEvent *event)

@@ -3,14 +3,11 @@
 #include "activeform.h"
 #include "gradient.h"
 #include "hintswitch.h"
-
-#include "platform/windowframe.h"
+#include "titleonlyframe.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 // The picture lives in this static library; the call keeps its resource
 // object from being dropped by the linker.
@@ -53,6 +50,7 @@ AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const
     btnOK->setToolTip(QStringLiteral("Close this window"));
     setShowHint(btnOK, true);
 
+    TitleOnlyFrame::apply(this);
     if (owner)
         centreOver(owner->window());
 }
@@ -75,33 +73,6 @@ bool AttentionWindow::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         becomesActiveForm(this);
     return QDialog::event(event);
-}
-
-// Qt has no flags for a title bar without buttons that window managers
-// honour: most draw the buttons by the Motif functions, which Qt leaves at
-// "all" unless a button is asked for.  The window exists by now but is not
-// yet mapped, which is when the window manager reads the hints.
-void AttentionWindow::showEvent(QShowEvent *event)
-{
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        platform::setTitleOnlyFrame(x11->display(), winId());
-    QDialog::showEvent(event);
-}
-
-// Some window managers (openbox among them) draw their buttons whatever the
-// hints say.  A minimised warning would leave the user with no window at
-// all, so the window comes straight back.
-void AttentionWindow::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            show();
-            raise();
-            activateWindow();
-        });
-    }
 }
 
 // The owner may not be on screen yet (the warning comes before the main

@@ -27,8 +27,6 @@ protected:
 
     // Makes the window the program's active form when it is activated.
     bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void centreOver(const QWidget *owner);

@@ -222,14 +222,24 @@ QStringView lineText(QStringView text, const TextLine &line)
     return trimBlanks(text.sliced(line.begin, line.end - line.begin));
 }
 
+// A line that begins a key or a value cannot go on binary data, whatever
+// the line before it ends in.
+bool startsEntry(QStringView line)
+{
+    return line.startsWith(u'[') || line.startsWith(u'"') || line.startsWith(u'@');
+}
+
 // Binary values go on over lines that end in "\"; a quoted string is one line.
+// A value cut off after its "\" (a file that was never finished) ends at
+// the next key or value, so what follows it keeps its own meaning.
 size_t lastLineOfValue(QStringView text, const std::vector<TextLine> &lines, size_t first)
 {
     const QStringView firstLine = lineText(text, lines[first]);
     if (!firstLine.contains(QStringLiteral("=hex"), Qt::CaseInsensitive))
         return first;
     size_t last = first;
-    while (last + 1 < lines.size() && lineText(text, lines[last]).endsWith(u'\\'))
+    while (last + 1 < lines.size() && lineText(text, lines[last]).endsWith(u'\\')
+           && !startsEntry(lineText(text, lines[last + 1])))
         ++last;
     return last;
 }

@@ -1,0 +1,53 @@
+/*
+ * fuzz_rewrite.cpp - RewriteTextFile over a text file of any bytes, with the
+ * tilde transform and a name replacement as the package rewrites use them.
+ * The rewrite either succeeds or raises the platform error; either way the
+ * folder ends holding the file and nothing beside it.
+ *
+ * Input: one byte of choices (transform, file name), then the file.
+ */
+#include "content/workfolder.h"
+#include "fuzzcheck.h"
+#include "platform/platformerror.h"
+#include "scratch.h"
+
+#include <algorithm>
+
+using namespace fuzzsupport;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t choices = data[0];
+    const bool flavor = (choices & 1) != 0;
+    const bool tildes = (choices & 2) != 0;
+    const QString stem = flavor ? QStringLiteral("Flavor") : QStringLiteral("Content");
+    const QString extension = flavor ? QStringLiteral("htm") : QStringLiteral("ini");
+    const QString stored = (choices & 4) ? stem.toUpper() + u'.' + extension : stem + u'.' + extension;
+
+    const QString folder = freshScratch();
+    const QByteArray original(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    writeBytes(folder + u'/' + stored, data + 1, size - 1);
+    const content::LineTransform transform = tildes ? content::LineTransform([](const QByteArray &line) {
+        return QByteArray(line).replace('~', '_');
+    })
+                                                    : content::LineTransform([](const QByteArray &line) {
+                                                          return content::ReplaceAll(line, "Sky~1.jpg", "Sky_1.jpg");
+                                                      });
+    bool failed = false;
+    try {
+        content::RewriteTextFile(folder, stem, extension, transform);
+    } catch (const platform::PlatformError &) {
+        failed = true;
+    }
+    FUZZ_CHECK(entriesOf(folder) == QStringList{stored});
+    const QByteArray after = readBytes(folder + u'/' + stored);
+    if (failed)
+        FUZZ_CHECK(after == original);
+    // Text of plain ASCII loses every tilde to the tilde transform.
+    const bool ascii = std::all_of(original.begin(), original.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!failed && tildes && ascii)
+        FUZZ_CHECK(!after.contains('~'));
+    return 0;
+}

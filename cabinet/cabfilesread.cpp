@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <climits>
@@ -174,6 +175,17 @@ public:
             return 0;
         }
 
+        const TCABFile::ExtractionLimits &limits = TCABFile::extractionLimits();
+        self.m_extractedBytes += info.cb;
+        if (++self.m_extractedFiles > limits.files || self.m_extractedBytes > limits.bytes) {
+            const QString beyond = self.m_extractedFiles > limits.files
+                                       ? QStringLiteral("more than %1 files").arg(limits.files)
+                                       : QStringLiteral("more than %1").arg(QLocale::c().formattedDataSize(limits.bytes));
+            throw ECABFileError(QStringLiteral("\"%1\" was not unpacked completely: it would unpack to %2, more than "
+                                               "any real package holds.")
+                                    .arg(QFileInfo(self.m_cabFile).fileName(), beyond));
+        }
+
         QString relative;
         const StoredName::Refusal refusal = StoredName::relativePath(stored, relative);
         if (refusal != StoredName::Refusal::None) {
@@ -237,6 +249,12 @@ private:
         }
     }
 };
+
+TCABFile::ExtractionLimits &TCABFile::extractionLimits()
+{
+    static ExtractionLimits limits;
+    return limits;
+}
 
 void TCABFile::ReadContents()
 {
@@ -311,6 +329,8 @@ int TCABFile::ProcessCabinet()
 
         m_pending = nullptr;
         m_refused.clear();
+        m_extractedFiles = 0;
+        m_extractedBytes = 0;
         m_openTargets.clear();
         m_incompleteTargets.clear();
         const BOOL copied = fdiCopy(context.get(), name.data(), path.data(), 0, &FdiCallbacks::notify, nullptr, this);

@@ -9,6 +9,8 @@
 #include "fuzzcheck.h"
 #include "scratch.h"
 
+#include <dlfcn.h>
+
 using namespace fuzzsupport;
 
 #ifndef QUILLBOX_BIN_DIR
@@ -17,6 +19,11 @@ using namespace fuzzsupport;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The component loads and unloads the module for every pass.  Holding it
+    // open keeps it mapped, so the coverage counters libFuzzer registered for
+    // it stay valid.
+    static void *const module = dlopen(QUILLBOX_BIN_DIR "/cabinet.so", RTLD_NOW);
+    FUZZ_CHECK(module != nullptr);
     static RecordingCabinetMessages messages;
     setCabinetMessages(&messages);
     const QString base = freshScratch();

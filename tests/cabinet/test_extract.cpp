@@ -476,3 +476,22 @@ TEST_F(Extraction, PackageBeyondTheLimitsIsStoppedWithAMessage)
         }
     }
 }
+
+// A file record marked as continuing into a next cabinet, in a cabinet that
+// names none, with a size of 2 GB: the listing never shows a negative size;
+// the package is reported as damaged.
+TEST_F(Extraction, ContinuedFileOfHugeSizeIsNeverListedNegative)
+{
+    cabcraft::Cabinet spec;
+    spec.files = {file("own.txt", "own"), file("cont.txt", "part")};
+    spec.files[1].storedFolderIndex = 0xFFFE;
+    cabcraft::Layout layout;
+    std::string bytes = cabcraft::build(spec, &layout);
+    cabcraft::put32(bytes, layout.fileRecords[1], 0x80000000u);
+    writeCabinet(cabinet, bytes);
+    cab.ReadContents();
+    for (int i = 0; i < cab.CABFileContents()->Count(); ++i)
+        EXPECT_GE(cab.CABFileContents()->Items(i)->Size, 0);
+    EXPECT_EQ(cab.LastFailure(), TCABFile::Failure::LibraryError);
+    EXPECT_EQ(cab.LastLibraryError(), FDIERROR_CORRUPT_CABINET);
+}

@@ -197,23 +197,32 @@ Section parseHeaderLine(QStringView line)
     return section;
 }
 
-// A value line: "Name"=data or @=data.  Nothing when the line is not one.
-std::optional<ValueEntry> parseValueLine(QStringView line, bool wide)
+// The data of a value line ("Name"=data or @=data), blanks around it
+// dropped, and the name; nothing when the line is not one.
+std::optional<QStringView> valueData(QStringView line, QString &name)
 {
-    ValueEntry entry{};
     qsizetype at = 0;
+    name.clear();
     if (line.startsWith(u'@')) {
         at = 1;
-    } else if (!line.startsWith(u'"') || !readQuoted(line, at, entry.name)) {
+    } else if (!line.startsWith(u'"') || !readQuoted(line, at, name)) {
         return std::nullopt;
     }
     while (at < line.size() && isBlank(line[at]))
         ++at;
     if (at >= line.size() || line[at] != u'=')
         return std::nullopt;
-    const QStringView data = trimBlanks(line.sliced(at + 1));
-    entry.deleted = data == u"-";
-    entry.value = parseData(data, wide);
+    return trimBlanks(line.sliced(at + 1));
+}
+
+std::optional<ValueEntry> parseValueLine(QStringView line, bool wide)
+{
+    ValueEntry entry{};
+    const std::optional<QStringView> data = valueData(line, entry.name);
+    if (!data)
+        return std::nullopt;
+    entry.deleted = *data == u"-";
+    entry.value = parseData(*data, wide);
     return entry;
 }
 
@@ -234,8 +243,11 @@ bool startsEntry(QStringView line)
 // the next key or value, so what follows it keeps its own meaning.
 size_t lastLineOfValue(QStringView text, const std::vector<TextLine> &lines, size_t first)
 {
-    const QStringView firstLine = lineText(text, lines[first]);
-    if (!firstLine.contains(QStringLiteral("=hex"), Qt::CaseInsensitive))
+    // Only the data decides: a string may hold "=hex" and end in "\" when
+    // its closing quote was cut off.
+    QString name;
+    const std::optional<QStringView> data = valueData(lineText(text, lines[first]), name);
+    if (!data || !data->startsWith(u"hex", Qt::CaseInsensitive))
         return first;
     size_t last = first;
     while (last + 1 < lines.size() && lineText(text, lines[last]).endsWith(u'\\')

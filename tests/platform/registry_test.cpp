@@ -288,6 +288,25 @@ TEST_F(RegFileStoreTest, ValueAfterACutOffBinaryValueReadsBack)
     }
 }
 
+// A string cut off before its closing quote may hold "=hex" and end in "\":
+// it is still a string, one line long, and a key added after it leaves it
+// reading as before.
+TEST_F(RegFileStoreTest, CutOffStringThatLooksLikeBinaryDataStaysOneLine)
+{
+    writeBytes(path(), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Test]\r\n"
+                       "\"Path\"=\"D:\\\\Commo=hex:01,\\\r\n");
+    const auto path = [this] { return store()->value(RootKey::LocalMachine, "Software\\Test", "Path"); };
+    const std::optional<RegistryValue> before = path();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->data, "D:\\Commo=hex:01,\\");
+    ASSERT_TRUE(store()->setString(RootKey::CurrentUser, "Software\\IncrediMail", "Display", "Tulips"));
+    const std::optional<RegistryValue> after = path();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->kind, RegistryValue::Kind::String);
+    EXPECT_EQ(after->data, before->data);
+    EXPECT_EQ(store()->value(RootKey::CurrentUser, "Software\\IncrediMail", "Display")->data, "Tulips");
+}
+
 // The later format keeps string bytes in UTF-16LE.
 TEST_F(RegFileStoreTest, ReadsTheLaterFormatsWideStrings)
 {

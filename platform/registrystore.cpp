@@ -238,16 +238,21 @@ bool startsEntry(QStringView line)
     return line.startsWith(u'[') || line.startsWith(u'"') || line.startsWith(u'@');
 }
 
+// Only the data decides: a string may hold "=hex" and end in "\" when its
+// closing quote was cut off.
+bool isBinary(QStringView firstLine)
+{
+    QString name;
+    const std::optional<QStringView> data = valueData(firstLine, name);
+    return data && data->startsWith(u"hex", Qt::CaseInsensitive);
+}
+
 // Binary values go on over lines that end in "\"; a quoted string is one line.
 // A value cut off after its "\" (a file that was never finished) ends at
 // the next key or value, so what follows it keeps its own meaning.
 size_t lastLineOfValue(QStringView text, const std::vector<TextLine> &lines, size_t first)
 {
-    // Only the data decides: a string may hold "=hex" and end in "\" when
-    // its closing quote was cut off.
-    QString name;
-    const std::optional<QStringView> data = valueData(lineText(text, lines[first]), name);
-    if (!data || !data->startsWith(u"hex", Qt::CaseInsensitive))
+    if (!isBinary(lineText(text, lines[first])))
         return first;
     size_t last = first;
     while (last + 1 < lines.size() && lineText(text, lines[last]).endsWith(u'\\')
@@ -258,10 +263,14 @@ size_t lastLineOfValue(QStringView text, const std::vector<TextLine> &lines, siz
 
 QString joinedValue(QStringView text, const std::vector<TextLine> &lines, size_t first, size_t last)
 {
+    // The "\" that ends a cut-off binary value promises a line that never
+    // came; it is dropped like any other, so the value reads the same whether
+    // or not a line follows it.
+    const bool binary = isBinary(lineText(text, lines[first]));
     QString joined;
     for (size_t k = first; k <= last; ++k) {
         QStringView part = lineText(text, lines[k]);
-        if (k < last)
+        if (k < last || (binary && part.endsWith(u'\\')))
             part.chop(1);
         joined += part;
     }

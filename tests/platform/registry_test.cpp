@@ -288,23 +288,34 @@ TEST_F(RegFileStoreTest, ValueAfterACutOffBinaryValueReadsBack)
     }
 }
 
-// A string cut off before its closing quote may hold "=hex" and end in "\":
-// it is still a string, one line long, and a key added after it leaves it
-// reading as before.
-TEST_F(RegFileStoreTest, CutOffStringThatLooksLikeBinaryDataStaysOneLine)
+// A value cut off at the end of the file reads the same after a key is
+// added behind it: a string that holds "=hex" and ends in "\" is still one
+// line, and the "\" ending a cut-off binary value is no part of its data.
+TEST_F(RegFileStoreTest, CutOffValueAtTheEndReadsTheSameAfterANewKey)
 {
-    writeBytes(path(), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Test]\r\n"
-                       "\"Path\"=\"D:\\\\Commo=hex:01,\\\r\n");
-    const auto path = [this] { return store()->value(RootKey::LocalMachine, "Software\\Test", "Path"); };
-    const std::optional<RegistryValue> before = path();
-    ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(before->data, "D:\\Commo=hex:01,\\");
-    ASSERT_TRUE(store()->setString(RootKey::CurrentUser, "Software\\IncrediMail", "Display", "Tulips"));
-    const std::optional<RegistryValue> after = path();
-    ASSERT_TRUE(after.has_value());
-    EXPECT_EQ(after->kind, RegistryValue::Kind::String);
-    EXPECT_EQ(after->data, before->data);
-    EXPECT_EQ(store()->value(RootKey::CurrentUser, "Software\\IncrediMail", "Display")->data, "Tulips");
+    const struct {
+        const char *line;
+        RegistryValue::Kind kind;
+        QString reads;
+    } rows[] = {
+        {"\"Path\"=\"D:\\\\Commo=hex:01,\\", RegistryValue::Kind::String, QStringLiteral("D:\\Commo=hex:01,\\")},
+        {"\"Path\"=hex(1):25,00,41\\", RegistryValue::Kind::String, QString::fromUtf16(u"%\u0000A", 3)},
+        {"\"Path\"=hex(1):25,00,\\\r\n  41\\", RegistryValue::Kind::String, QString::fromUtf16(u"%\u0000A", 3)},
+    };
+    for (const auto &row : rows) {
+        writeBytes(path(), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Test]\r\n" + QByteArray(row.line) + "\r\n");
+        const auto value = [this] { return store()->value(RootKey::LocalMachine, "Software\\Test", "Path"); };
+        const std::optional<RegistryValue> before = value();
+        ASSERT_TRUE(before.has_value()) << row.line;
+        EXPECT_EQ(before->kind, row.kind) << row.line;
+        EXPECT_EQ(before->data, row.reads) << row.line;
+        ASSERT_TRUE(store()->setString(RootKey::CurrentUser, "Software\\IncrediMail", "Display", "Tulips"));
+        const std::optional<RegistryValue> after = value();
+        ASSERT_TRUE(after.has_value()) << row.line;
+        EXPECT_EQ(after->kind, before->kind) << row.line;
+        EXPECT_EQ(after->data, before->data) << row.line;
+        EXPECT_EQ(store()->value(RootKey::CurrentUser, "Software\\IncrediMail", "Display")->data, "Tulips");
+    }
 }
 
 // The later format keeps string bytes in UTF-16LE.

@@ -201,6 +201,15 @@ public:
     // Creates a folder and its missing parents; true when it exists after.
     static bool CreateFolderPath(const QString &Folder);
 
+    // The most one Decompress writes.  A package that would go beyond them is
+    // stopped before the first file too many, with ECABFileError saying so.
+    // Far above any real package; tests lower them.
+    struct ExtractionLimits {
+        int64_t bytes = int64_t{1} << 30;
+        int files = 10000;
+    };
+    static ExtractionLimits &extractionLimits();
+
     // The FCI compression code for a compression type and LZX window.
     static uint16_t compressionCode(TCompressionType type, TLZXMemory memory);
 
@@ -269,6 +278,8 @@ private:
     // The cabinet whose entries CABFileContents holds, as ReadContents left it.
     QString m_listedCabinet;
     QString m_displayName;
+    int m_extractedFiles = 0;
+    int64_t m_extractedBytes = 0;
     // Building: the entry being added is stored under a UTF-8 name.
     bool m_storedNameIsUtf8 = false;
 };

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <climits>
@@ -277,6 +278,18 @@ public:
         }
 
         ++self.m_filesNotified;
+
+        const TCABFile::ExtractionLimits &limits = TCABFile::extractionLimits();
+        self.m_extractedBytes += info.cb;
+        if (++self.m_extractedFiles > limits.files || self.m_extractedBytes > limits.bytes) {
+            const QString beyond = self.m_extractedFiles > limits.files
+                                       ? QStringLiteral("more than %1 files").arg(limits.files)
+                                       : QStringLiteral("more than %1").arg(QLocale::c().formattedDataSize(limits.bytes));
+            throw ECABFileError(QStringLiteral("\"%1\" was not unpacked completely: it would unpack to %2, more than "
+                                               "any real package holds.")
+                                    .arg(self.DisplayName(), beyond));
+        }
+
         QString relative;
         const StoredName::Refusal refusal = StoredName::relativePath(stored, relative);
         if (refusal != StoredName::Refusal::None) {
@@ -348,6 +361,12 @@ private:
         }
     }
 };
+
+TCABFile::ExtractionLimits &TCABFile::extractionLimits()
+{
+    static ExtractionLimits limits;
+    return limits;
+}
 
 void TCABFile::ReadContents()
 {
@@ -425,6 +444,8 @@ int TCABFile::ProcessCabinet()
         m_pending = nullptr;
         m_refused.clear();
         m_renamed.clear();
+        m_extractedFiles = 0;
+        m_extractedBytes = 0;
         m_openTargets.clear();
         m_incompleteTargets.clear();
         m_filesNotified = 0;

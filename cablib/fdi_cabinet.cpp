@@ -60,6 +60,8 @@ Status Cabinet::read(Input &in)
         return status;
     if ((status = readFolders(in)) != Status::Ok)
         return status;
+    if ((status = checkFolderData(in)) != Status::Ok)
+        return status;
     return readFiles(in);
 }
 
@@ -112,6 +114,26 @@ Status Cabinet::readFolders(Input &in)
     return Status::Ok;
 }
 
+// Each CFDATA block takes at least its header in the cabinet, so a folder
+// that counts more blocks than its data could hold claims output it cannot
+// have.  Refusing it here keeps a cabinet of a few bytes from announcing
+// files of gigabytes, which its handler would start writing before the
+// missing blocks came to light.
+Status Cabinet::checkFolderData(Input &in) const
+{
+    uint32_t length = 0;
+    if (!in.length(length))
+        return Status::Ok; // a handle that cannot tell leaves the check to the decoder
+    const uint64_t blockHeader = cfdata_SIZEOF + uint64_t{dataReserve};
+    for (const Folder &folder : folders) {
+        if (folder.blockCount == 0)
+            continue;
+        if (folder.dataOffset > length || uint64_t{folder.blockCount} * blockHeader > length - folder.dataOffset)
+            return Status::Corrupt;
+    }
+    return Status::Ok;
+}
+
 Status Cabinet::readFiles(Input &in)
 {
     if (header.fileCount > 0 && !in.seek(header.filesOffset))
@@ -160,7 +182,20 @@ Status Cabinet::checkFile(const File &file) const
 {
     if (folders.empty())
         return Status::Corrupt;
-    if (file.continuedFromPrevious() || file.continuedToNext())
+    // Handlers receive the size as a signed LONG.  No writer can place a file
+    // of 2 GB or more in a cabinet set, so such a size is damage, whatever
+    // folder the file claims.
+    if (file.size > 0x7FFFFFFFu)
+        return Status::Corrupt;
+    // A file may only continue into a neighbour the header names; otherwise
+    // the special folder index would exempt any record from the checks below.
+    const bool fromPrevious = file.continuedFromPrevious();
+    const bool toNext = file.continuedToNext() || file.folderIndex == ifoldCONTINUED_PREV_AND_NEXT;
+    if (fromPrevious && !(header.flags & cfheadPREV_CABINET))
+        return Status::Corrupt;
+    if (toNext && !(header.flags & cfheadNEXT_CABINET))
+        return Status::Corrupt;
+    if (fromPrevious || toNext)
         return Status::Ok; // part of the data lies in another cabinet
     if (file.folderIndex >= folders.size())
         return Status::Corrupt;

@@ -80,6 +80,7 @@ private:
     Status readReserveSizes(Input &in);
     Status readCabinetNames(Input &in);
     Status readFolders(Input &in);
+    Status checkFolderData(Input &in) const;
     Status readFiles(Input &in);
     Status checkFile(const File &file) const;
 };

@@ -75,6 +75,24 @@ bool Input::seek(uint32_t offset)
     return true;
 }
 
+bool Input::length(uint32_t &size)
+{
+    const LONG end = m_ctx.seek(m_hf, 0, CABLIB_SEEK_END);
+    // The handle must be back where the buffer expects it, whatever the
+    // answer was.
+    const uint32_t resume = m_bufferStart + static_cast<uint32_t>(m_filled);
+    const LONG back = m_ctx.seek(m_hf, static_cast<LONG>(resume), CABLIB_SEEK_SET);
+    if (back != static_cast<LONG>(resume)) {
+        m_bufferStart = resume;
+        m_at = m_filled = 0;
+        return false;
+    }
+    if (end < 0)
+        return false;
+    size = static_cast<uint32_t>(end);
+    return true;
+}
+
 bool Input::skip(uint32_t size)
 {
     const uint32_t here = tell();

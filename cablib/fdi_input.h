@@ -23,6 +23,9 @@ public:
     bool seek(uint32_t offset);
     bool skip(uint32_t size);
     uint32_t tell() const { return m_bufferStart + static_cast<uint32_t>(m_at); }
+    // The length of the whole file, or false when the callback cannot tell;
+    // the read position is kept.
+    bool length(uint32_t &size);
 
     enum class StringResult { Ok, Truncated, TooLong };
     // Reads a NUL-terminated string of at most capacity bytes including the

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 namespace fdi {
 
@@ -26,23 +27,32 @@ struct Handle {
 // libmspack hands its decoders a copy of our mspack_system, so `self` is not
 // always the structure we made and cannot lead back to the extractor.  Every
 // call into libmspack happens inside an ActiveScope instead, which names the
-// extractor for the callbacks it makes on this thread.
-thread_local MspackExtractor *t_active = nullptr;
+// extractor for the callbacks it makes.  The slot is module-wide rather than
+// thread-local: the module is loaded and unloaded for every operation, and a
+// thread-local slot would leave a stale entry in each thread's TLS table that
+// outlives the module.  So one libmspack decode runs at a time in the process;
+// the lock sees to that (recursive, for a callback that reads again).
+std::recursive_mutex g_activeLock;
+MspackExtractor *g_active = nullptr;
 
 class ActiveScope {
 public:
-    explicit ActiveScope(MspackExtractor *extractor) : m_previous(t_active) { t_active = extractor; }
-    ~ActiveScope() { t_active = m_previous; }
+    explicit ActiveScope(MspackExtractor *extractor) : m_lock(g_activeLock), m_previous(g_active)
+    {
+        g_active = extractor;
+    }
+    ~ActiveScope() { g_active = m_previous; }
     ActiveScope(const ActiveScope &) = delete;
     ActiveScope &operator=(const ActiveScope &) = delete;
 
 private:
+    std::unique_lock<std::recursive_mutex> m_lock;
     MspackExtractor *m_previous;
 };
 
 MspackExtractor *ownerOf(mspack_system *)
 {
-    return t_active;
+    return g_active;
 }
 
 mspack_file *sysOpen(mspack_system *self, const char *filename, int mode)

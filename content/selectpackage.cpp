@@ -209,7 +209,13 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
     {
         const UnpackingSettings settings(cabinet, cabinetName, packageName, spared.isEmpty() ? QString() : packagePath);
         cabinet.ReadContents();
-        cabinet.Decompress();
+        try {
+            cabinet.Decompress();
+        } catch (const std::exception &) {
+            // The component stops a package that would unpack beyond any
+            // real package's size or count; it keeps why, and what was read
+            // is described below like any other package read only in part.
+        }
         report = reportOf(cabinet);
     }
     deleteFilesSparing(working, QStringLiteral("*.cab"), spared);

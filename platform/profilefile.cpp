@@ -12,7 +12,8 @@
 //
 // Files are read as UTF-16LE when they start with its byte-order mark, else as
 // UTF-8 when they are valid UTF-8, else as Windows-1252 (textencoding.h), and
-// written back in the same encoding.
+// written back in the same encoding unless that would change how some text in
+// the file reads (encodingForWrite).
 #include "platform/profilefile.h"
 
 #include "platform/atomicfile.h"

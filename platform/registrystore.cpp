@@ -197,23 +197,32 @@ Section parseHeaderLine(QStringView line)
     return section;
 }
 
-// A value line: "Name"=data or @=data.  Nothing when the line is not one.
-std::optional<ValueEntry> parseValueLine(QStringView line, bool wide)
+// The data of a value line ("Name"=data or @=data), blanks around it
+// dropped, and the name; nothing when the line is not one.
+std::optional<QStringView> valueData(QStringView line, QString &name)
 {
-    ValueEntry entry{};
     qsizetype at = 0;
+    name.clear();
     if (line.startsWith(u'@')) {
         at = 1;
-    } else if (!line.startsWith(u'"') || !readQuoted(line, at, entry.name)) {
+    } else if (!line.startsWith(u'"') || !readQuoted(line, at, name)) {
         return std::nullopt;
     }
     while (at < line.size() && isBlank(line[at]))
         ++at;
     if (at >= line.size() || line[at] != u'=')
         return std::nullopt;
-    const QStringView data = trimBlanks(line.sliced(at + 1));
-    entry.deleted = data == u"-";
-    entry.value = parseData(data, wide);
+    return trimBlanks(line.sliced(at + 1));
+}
+
+std::optional<ValueEntry> parseValueLine(QStringView line, bool wide)
+{
+    ValueEntry entry{};
+    const std::optional<QStringView> data = valueData(line, entry.name);
+    if (!data)
+        return std::nullopt;
+    entry.deleted = *data == u"-";
+    entry.value = parseData(*data, wide);
     return entry;
 }
 
@@ -222,24 +231,46 @@ QStringView lineText(QStringView text, const TextLine &line)
     return trimBlanks(text.sliced(line.begin, line.end - line.begin));
 }
 
+// A line that begins a key or a value cannot go on binary data, whatever
+// the line before it ends in.
+bool startsEntry(QStringView line)
+{
+    return line.startsWith(u'[') || line.startsWith(u'"') || line.startsWith(u'@');
+}
+
+// Only the data decides: a string may hold "=hex" and end in "\" when its
+// closing quote was cut off.
+bool isBinary(QStringView firstLine)
+{
+    QString name;
+    const std::optional<QStringView> data = valueData(firstLine, name);
+    return data && data->startsWith(u"hex", Qt::CaseInsensitive);
+}
+
 // Binary values go on over lines that end in "\"; a quoted string is one line.
+// A value cut off after its "\" (a file that was never finished) ends at
+// the next key or value, so what follows it keeps its own meaning.
 size_t lastLineOfValue(QStringView text, const std::vector<TextLine> &lines, size_t first)
 {
-    const QStringView firstLine = lineText(text, lines[first]);
-    if (!firstLine.contains(QStringLiteral("=hex"), Qt::CaseInsensitive))
+    if (!isBinary(lineText(text, lines[first])))
         return first;
     size_t last = first;
-    while (last + 1 < lines.size() && lineText(text, lines[last]).endsWith(u'\\'))
+    while (last + 1 < lines.size() && lineText(text, lines[last]).endsWith(u'\\')
+           && !startsEntry(lineText(text, lines[last + 1])))
         ++last;
     return last;
 }
 
 QString joinedValue(QStringView text, const std::vector<TextLine> &lines, size_t first, size_t last)
 {
+    // The "\" that ends a cut-off binary value promises a line that never
+    // came; it is dropped like any other, so the value reads the same whether
+    // or not a line follows it.
+    const bool binary = isBinary(lineText(text, lines[first]));
     QString joined;
     for (size_t k = first; k <= last; ++k) {
         QStringView part = lineText(text, lines[k]);
-        if (k < last)
+        if (k < last || (binary && part.endsWith(u'\\')))
             part.chop(1);
         joined += part;
     }

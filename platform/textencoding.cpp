@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -80,23 +81,55 @@ DecodedText decodeText(const QByteArray &bytes)
     return decoded;
 }
 
+// The file is decoded as a whole the next time it is read, so the encoding
+// chosen for a write decides how every value in it reads.  Bytes that mean
+// one thing in Windows-1252 may form valid UTF-8 that means another ("Ã©" is
+// C3 A9, which is also UTF-8 for "é"): an ASCII file given such a value, or a
+// 1252 file losing the only byte that kept it from being valid UTF-8, would
+// change the meaning of values nobody wrote.  So an encoding is taken only
+// when the new file decodes to exactly the text that was written.  The
+// candidates, in order:
+//   - the file's own encoding, so a file keeps its bytes wherever it can;
+//   - for a file without 8-bit text yet, `preferred8Bit` when it holds the
+//     text (Windows-1252 for the mail client's INI files);
+//   - UTF-8, which changes the bytes but never the meaning of what is there;
+//   - UTF-8 with a byte-order mark, for text that itself starts with one;
+//   - UTF-16LE, which holds any text, even unpaired surrogates.
+// UTF-16LE files never leave UTF-16LE, and UTF-8 files never become 1252.
 TextEncoding encodingForWrite(TextEncoding current, const QString &text, TextEncoding preferred8Bit)
 {
+    const auto readsBack = [&text](TextEncoding encoding) {
+        if (encoding == TextEncoding::Utf16LE)
+            return true;
+        if ((encoding == TextEncoding::Ascii || encoding == TextEncoding::Windows1252)
+            && !codepage1252::canEncode(text))
+            return false;
+        return decodeText(encodeText(text, encoding)).text == text;
+    };
+    std::vector<TextEncoding> candidates;
     switch (current) {
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8WithBom:
     case TextEncoding::Utf16LE:
         return current;
-    case TextEncoding::Windows1252:
-        return codepage1252::canEncode(text) ? current : TextEncoding::Utf8;
     case TextEncoding::Ascii:
+        if (isAscii(text))
+            return TextEncoding::Ascii;
+        if (preferred8Bit == TextEncoding::Windows1252)
+            candidates.push_back(TextEncoding::Windows1252);
+        break;
+    case TextEncoding::Windows1252:
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8WithBom:
+        candidates.push_back(current);
         break;
     }
-    if (isAscii(text))
-        return TextEncoding::Ascii;
-    if (preferred8Bit == TextEncoding::Windows1252 && codepage1252::canEncode(text))
-        return TextEncoding::Windows1252;
-    return TextEncoding::Utf8;
+    if (current != TextEncoding::Utf8WithBom)
+        candidates.push_back(TextEncoding::Utf8);
+    candidates.push_back(TextEncoding::Utf8WithBom);
+    for (const TextEncoding candidate : candidates) {
+        if (readsBack(candidate))
+            return candidate;
+    }
+    return TextEncoding::Utf16LE;
 }
 
 QByteArray encodeText(const QString &text, TextEncoding encoding, const QByteArray &oddTail)

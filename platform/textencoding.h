@@ -26,11 +26,11 @@ struct DecodedText
 
 DecodedText decodeText(const QByteArray &bytes);
 
-// The encoding to write `text` in when the file was `current`: the file's own
-// whenever it can hold the text; a file that was ASCII (or new) becomes
-// `preferred8Bit` if that can hold the text, else UTF-8.  A 1252 file that
-// must take a character outside the code page becomes UTF-8, so that nothing
-// is lost.
+// The encoding to write `text` in when the file was `current`: the first of
+// the file's own, `preferred8Bit` (for a file that was ASCII or new), UTF-8,
+// UTF-8 with a byte-order mark and UTF-16LE under which the written file
+// decodes to exactly `text` again, so a write never changes how anything else
+// in the file reads (see textencoding.cpp).
 TextEncoding encodingForWrite(TextEncoding current, const QString &text, TextEncoding preferred8Bit);
 
 QByteArray encodeText(const QString &text, TextEncoding encoding, const QByteArray &oddTail = {});

@@ -552,3 +552,67 @@ TEST_F(Extraction, TheEntriesNotExtractedAreNamed)
     EXPECT_FALSE(cab.Decompress());
     EXPECT_EQ(cab.NotExtracted(), QStringList{"big.bin"});
 }
+
+// A package may unpack to so much, and so many files; one that would go
+// beyond is stopped before the first file too many, and the caller is told
+// why in words.  The limits are lowered here so the packages stay small.
+TEST_F(Extraction, PackageBeyondTheLimitsIsStoppedWithAMessage)
+{
+    const TCABFile::ExtractionLimits defaults = TCABFile::extractionLimits();
+    EXPECT_EQ(defaults.bytes, int64_t{1} << 30);
+    EXPECT_EQ(defaults.files, 10000);
+    const struct {
+        const char *why;
+        TCABFile::ExtractionLimits limits;
+        int written;
+        const char *message; // empty when the package is within the limits
+    } rows[] = {
+        {"within both", {1000, 4}, 4, ""},
+        {"one file too many", {1000, 3}, 3, "more than 3 files"},
+        {"too many bytes", {650, 10}, 2, "more than 650 bytes"},
+    };
+    cab.setTargetPath(target);
+    for (const auto &row : rows) {
+        QDir(target).removeRecursively();
+        writeCabinet(cabinet, cabinetOf({file("a.txt", std::string(300, 'a')), file("b.txt", std::string(300, 'b')),
+                                         file("c.txt", std::string(300, 'c')), file("d.txt", "d")}));
+        TCABFile::extractionLimits() = row.limits;
+        QString error;
+        bool done = false;
+        try {
+            done = cab.Decompress();
+        } catch (const ECABFileError &e) {
+            error = e.message();
+        }
+        TCABFile::extractionLimits() = defaults;
+        EXPECT_EQ(filesBelow(target).size(), row.written) << row.why;
+        if (*row.message) {
+            EXPECT_FALSE(done) << row.why;
+            EXPECT_TRUE(error.startsWith("\"package.cab\" was not unpacked completely")) << error.toStdString();
+            EXPECT_TRUE(error.contains(row.message)) << error.toStdString();
+            EXPECT_EQ(cab.ErrorString(), error) << row.why;
+        } else {
+            EXPECT_TRUE(done) << row.why;
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+    }
+}
+
+// A file record marked as continuing into a next cabinet, in a cabinet that
+// names none, with a size of 2 GB: the listing never shows a negative size;
+// the package is reported as damaged.
+TEST_F(Extraction, ContinuedFileOfHugeSizeIsNeverListedNegative)
+{
+    cabcraft::Cabinet spec;
+    spec.files = {file("own.txt", "own"), file("cont.txt", "part")};
+    spec.files[1].storedFolderIndex = 0xFFFE;
+    cabcraft::Layout layout;
+    std::string bytes = cabcraft::build(spec, &layout);
+    cabcraft::put32(bytes, layout.fileRecords[1], 0x80000000u);
+    writeCabinet(cabinet, bytes);
+    cab.ReadContents();
+    for (int i = 0; i < cab.CABFileContents()->Count(); ++i)
+        EXPECT_GE(cab.CABFileContents()->Items(i)->Size, 0);
+    EXPECT_EQ(cab.LastFailure(), TCABFile::Failure::LibraryError);
+    EXPECT_EQ(cab.LastLibraryError(), FDIERROR_CORRUPT_CABINET);
+}

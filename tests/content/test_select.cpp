@@ -553,3 +553,29 @@ TEST_F(SelectTest, TheNamesWarningNamesThePackage)
     EXPECT_TRUE(result.selectionProblem.contains("../escaped.txt")) << "Convert must not drop the refused entry";
     EXPECT_TRUE(m_cabinet.DisplayName() == "hostile.cab") << "the component is left as it was";
 }
+
+// A package that would unpack beyond the component's limits is stopped there:
+// Select still ends with what was read, tells the user, and marks the
+// selection incomplete so that Convert never packs the part for the whole.
+TEST_F(SelectTest, APackageBeyondTheLimitsIsReadInPartAndMarkedIncomplete)
+{
+    const QString path = package(kindLetter, "huge.imf");
+    makePackage(path, {{"Content.ini", contentIni("Seasons", "Summer", "7")},
+                       {"a.gif", "a"},
+                       {"b.gif", "b"},
+                       {"c.gif", "c"}});
+    TCABFile::ExtractionLimits &limits = TCABFile::extractionLimits();
+    const TCABFile::ExtractionLimits saved = limits;
+    limits.files = 2;
+
+    SelectResult result;
+    EXPECT_NO_THROW(result = select(kindLetter, path));
+    limits = saved;
+
+    EXPECT_EQ(result.outcome, SelectOutcome::Selected);
+    EXPECT_EQ(result.selectedPackagePath, path);
+    EXPECT_TRUE(result.selectionProblem.contains("was not unpacked completely")) << result.selectionProblem.toStdString();
+    ASSERT_EQ(result.warnings.size(), 1);
+    EXPECT_TRUE(result.warnings.front().contains("\"huge.imf\"")) << result.warnings.front().toStdString();
+    EXPECT_TRUE(result.warnings.front().contains("more than 2 files")) << result.warnings.front().toStdString();
+}

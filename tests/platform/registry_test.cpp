@@ -249,6 +249,75 @@ TEST_F(RegFileStoreTest, ReadsTheKindsOfAHandWrittenFile)
     EXPECT_EQ(machine.readString("ApplicationPath"), "");
 }
 
+// A file cut off inside a binary value ends in a line that still promises a
+// continuation.  A value written after it must not become part of it: the
+// write is reported done, so it has to read back, and the cut-off value
+// stays as it was.
+TEST_F(RegFileStoreTest, ValueAfterACutOffBinaryValueReadsBack)
+{
+    const QByteArray head = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\IncrediMail]\r\n"
+                            "\"Count\"=dword:00000002\r\n";
+    const struct {
+        const char *why;
+        QByteArray tail;
+    } rows[] = {
+        {"binary value cut after its backslash", "\"Blob\"=hex:01,02,\\\r\n"},
+        {"no line end after the backslash", "\"Blob\"=hex:01,02,\\"},
+        {"cut in a continuation line", "\"Blob\"=hex:01,02,\\\r\n  03,04,\\\r\n"},
+        {"string kept as bytes, cut off", "\"Blob\"=hex(2):25,00,\\\r\n"},
+        {"followed by another key", "\"Blob\"=hex:01,\\\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"X\"=\"y\"\r\n"},
+    };
+    for (const auto &row : rows) {
+        writeBytes(path(), head + row.tail);
+        const auto blob = [this] { return store()->value(RootKey::CurrentUser, "Software\\IncrediMail", "Blob"); };
+        const std::optional<RegistryValue> before = blob();
+        ASSERT_TRUE(before.has_value()) << row.why;
+        Registry reg(RootKey::CurrentUser, store());
+        ASSERT_TRUE(reg.openKey("\\Software\\IncrediMail", false)) << row.why;
+        reg.writeString("Display", "Tulips");
+        EXPECT_EQ(reg.readString("Display"), "Tulips") << row.why;
+        const std::optional<RegistryValue> after = blob();
+        ASSERT_TRUE(after.has_value()) << row.why;
+        EXPECT_EQ(after->kind, before->kind) << row.why;
+        EXPECT_EQ(after->data, before->data) << row.why;
+        if (row.tail.contains("Other")) {
+            Registry other(RootKey::CurrentUser, store());
+            ASSERT_TRUE(other.openKey("\\Software\\Other", false)) << row.why;
+            EXPECT_EQ(other.readString("X"), "y") << "the next key is not swallowed";
+        }
+    }
+}
+
+// A value cut off at the end of the file reads the same after a key is
+// added behind it: a string that holds "=hex" and ends in "\" is still one
+// line, and the "\" ending a cut-off binary value is no part of its data.
+TEST_F(RegFileStoreTest, CutOffValueAtTheEndReadsTheSameAfterANewKey)
+{
+    const struct {
+        const char *line;
+        RegistryValue::Kind kind;
+        QString reads;
+    } rows[] = {
+        {"\"Path\"=\"D:\\\\Commo=hex:01,\\", RegistryValue::Kind::String, QStringLiteral("D:\\Commo=hex:01,\\")},
+        {"\"Path\"=hex(1):25,00,41\\", RegistryValue::Kind::String, QString::fromUtf16(u"%\u0000A", 3)},
+        {"\"Path\"=hex(1):25,00,\\\r\n  41\\", RegistryValue::Kind::String, QString::fromUtf16(u"%\u0000A", 3)},
+    };
+    for (const auto &row : rows) {
+        writeBytes(path(), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Test]\r\n" + QByteArray(row.line) + "\r\n");
+        const auto value = [this] { return store()->value(RootKey::LocalMachine, "Software\\Test", "Path"); };
+        const std::optional<RegistryValue> before = value();
+        ASSERT_TRUE(before.has_value()) << row.line;
+        EXPECT_EQ(before->kind, row.kind) << row.line;
+        EXPECT_EQ(before->data, row.reads) << row.line;
+        ASSERT_TRUE(store()->setString(RootKey::CurrentUser, "Software\\IncrediMail", "Display", "Tulips"));
+        const std::optional<RegistryValue> after = value();
+        ASSERT_TRUE(after.has_value()) << row.line;
+        EXPECT_EQ(after->kind, before->kind) << row.line;
+        EXPECT_EQ(after->data, before->data) << row.line;
+        EXPECT_EQ(store()->value(RootKey::CurrentUser, "Software\\IncrediMail", "Display")->data, "Tulips");
+    }
+}
+
 // The later format keeps string bytes in UTF-16LE.
 TEST_F(RegFileStoreTest, ReadsTheLaterFormatsWideStrings)
 {

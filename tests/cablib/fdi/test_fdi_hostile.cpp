@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace fs = std::filesystem;
 using namespace fdit;
 using cabcraft::get16;
@@ -235,6 +238,125 @@ TEST(FdiHostileWork, FilesListedBackwardsAreBounded)
     for (const Extracted &f : run.files)
         ASSERT_EQ(f.data, "z");
     EXPECT_EQ(run.targetsLeftOpen + run.writesToUnknownHandles + run.cabinetHandlesLeftOpen, 0);
+}
+
+bool anyNegativeSize(const CopyRun &run)
+{
+    return std::any_of(run.events.begin(), run.events.end(), [](const Event &e) { return e.cb < 0; });
+}
+
+bool anyCopyFile(const CopyRun &run)
+{
+    return std::any_of(run.events.begin(), run.events.end(), [](const Event &e) { return e.type == fdintCOPY_FILE; });
+}
+
+// The special folder indexes mark a file that goes on in a neighbouring
+// cabinet.  They exempt a record from the size checks only where the header
+// names that neighbour, and no size of 2 GB or more is ever announced, since
+// handlers receive it as a signed number.
+struct ContinuedRow {
+    uint16_t folderIndex;
+    bool neighboursNamed;
+};
+
+class FdiContinuedSize : public ::testing::TestWithParam<ContinuedRow> {};
+
+TEST_P(FdiContinuedSize, HugeSizeIsCorruptNeverNegative)
+{
+    cabcraft::Cabinet spec = baseCabinet();
+    spec.files[1].storedFolderIndex = GetParam().folderIndex;
+    if (GetParam().neighboursNamed) {
+        spec.previous = {{"prev.cab", "disk 1"}};
+        spec.next = {{"next.cab", "disk 3"}};
+    }
+    cabcraft::Layout layout;
+    std::string cab = cabcraft::build(spec, &layout);
+    put32(cab, layout.fileRecords[1] + kFileSize, 0x80000000u);
+    TempDir dir;
+    writeFile(dir / "continued.cab", cab);
+    const CopyRun run = copyCabinet(dir / "continued.cab");
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET);
+    EXPECT_FALSE(anyNegativeSize(run));
+    EXPECT_FALSE(anyCopyFile(run)) << "the directory is checked before any file is announced";
+    EXPECT_EQ(run.targetsOpened, 0);
+    EXPECT_EQ(run.cabinetHandlesLeftOpen, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FdiContinuedSize,
+                         ::testing::Values(ContinuedRow{0xFFFD, false}, ContinuedRow{0xFFFD, true},
+                                           ContinuedRow{0xFFFE, false}, ContinuedRow{0xFFFE, true},
+                                           ContinuedRow{0xFFFF, false}, ContinuedRow{0xFFFF, true}),
+                         [](const auto &info) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "index_%04X_%s", info.param.folderIndex,
+                                           info.param.neighboursNamed ? "neighbours" : "alone");
+                             return std::string(name);
+                         });
+
+// A continued file whose header names no neighbour is damage even at a
+// plausible size: nothing would ever supply the rest of it.
+TEST(FdiContinuedSize, ContinuedWithoutNeighbourIsCorrupt)
+{
+    for (const uint16_t index : {uint16_t{0xFFFD}, uint16_t{0xFFFE}, uint16_t{0xFFFF}}) {
+        cabcraft::Cabinet spec = baseCabinet();
+        spec.files[2].storedFolderIndex = index;
+        TempDir dir;
+        writeFile(dir / "alone.cab", cabcraft::build(spec));
+        const CopyRun run = copyCabinet(dir / "alone.cab");
+        EXPECT_FALSE(run.ok) << index;
+        EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET) << index;
+        EXPECT_FALSE(anyCopyFile(run)) << index;
+    }
+}
+
+// Names are handed over in the published 256-byte buffers, and no writer
+// stores a longer one, so a longer name makes the cabinet corrupt as a
+// whole; it fails before anything is written, and names up to the limit
+// extract with their neighbours.
+TEST(FdiLongName, RefusedWholeBeyondTheLimitExtractedUpToIt)
+{
+    const struct {
+        size_t length;
+        bool accepted;
+    } rows[] = {{200, true}, {255, true}, {256, false}, {1000, false}};
+    for (const auto &row : rows) {
+        cabcraft::Cabinet spec = baseCabinet();
+        spec.files[1].name = std::string(row.length - 4, 'n') + ".jpg";
+        TempDir dir;
+        writeFile(dir / "long.cab", cabcraft::build(spec));
+        const CopyRun run = copyCabinet(dir / "long.cab");
+        EXPECT_EQ(run.ok != FALSE, row.accepted) << row.length;
+        if (row.accepted) {
+            ASSERT_EQ(run.files.size(), 3u) << row.length;
+            EXPECT_EQ(run.files[1].name, spec.files[1].name);
+        } else {
+            EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET) << row.length;
+            EXPECT_EQ(run.targetsOpened, 0) << row.length;
+        }
+        EXPECT_EQ(run.cabinetHandlesLeftOpen, 0);
+    }
+}
+
+// A folder that counts far more blocks than the cabinet holds would let a
+// file of a few bytes claim gigabytes; the claim fails before any target is
+// opened rather than after a long write.
+TEST(FdiHostileWork, BlockCountBeyondTheDataFailsBeforeWriting)
+{
+    cabcraft::Cabinet spec;
+    spec.folders = {{cabcraft::kStored}};
+    spec.files = {{"small.txt", "tiny"}, {"huge.bin", "0123456789"}};
+    cabcraft::Layout layout;
+    std::string cab = cabcraft::build(spec, &layout);
+    put16(cab, layout.folderRecords[0] + kFolderBlocks, 0xFFFF);
+    put32(cab, layout.fileRecords[1] + kFileSize, 0xFFFF * 32768u - 4);
+    TempDir dir;
+    writeFile(dir / "claims.cab", cab);
+    const CopyRun run = copyCabinet(dir / "claims.cab");
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET);
+    EXPECT_FALSE(anyCopyFile(run));
+    EXPECT_EQ(run.targetsOpened, 0);
 }
 
 TEST(FdiHostileTruncation, MissingCabinetIsNotFound)

@@ -7,6 +7,7 @@
 //   bin/bench_convert [rounds]
 //
 // Goal: within 100 ms for the 1 MB package.
+#include "bench/benchsupport.h"
 #include "cabinet/cabfiles.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
@@ -32,16 +33,9 @@
 
 namespace {
 
-// Select's dialogs: the open dialog answers with the package; nothing is
-// shown.
-class BenchDialogs : public content::SelectDialogs
-{
-public:
-    std::optional<QString> choosePackage(const QString &) override { return answer; }
-    void showInformation(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-
-    QString answer;
-};
+using bench::BenchDialogs;
+using bench::randomBytes;
+using bench::writeFile;
 
 // The moment the shell is asked to open the new package.
 class StopwatchShell : public platform::ShellOpener
@@ -55,21 +49,6 @@ public:
     const QElapsedTimer *timer = nullptr;
     double handedOver = 0;
 };
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(20240601);
-    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
 
 // A Letter with marker lines and one large picture of random bytes.
 QString buildLetter(const QString &folder, const QString &label, qsizetype pictureSize)

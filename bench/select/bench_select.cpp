@@ -6,6 +6,7 @@
 //
 // Goals: fields within 50 ms for a 1 MB package; page loaded within 300 ms
 // once the first page of the run has loaded.
+#include "bench/benchsupport.h"
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
 #include "content/previewsandbox.h"
@@ -30,37 +31,16 @@
 
 namespace {
 
+using bench::BenchDialogs;
+using bench::randomBytes;
+using bench::writeFile;
+
 struct Package
 {
     QString label;
     QString path;
     int kind;
 };
-
-// The dialog already answered.
-class BenchDialogs : public content::SelectDialogs
-{
-public:
-    std::optional<QString> choosePackage(const QString &) override { return answer; }
-    void showInformation(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-
-    QString answer;
-};
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(20240601);
-    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
 
 // A Letter whose page shows one large picture of random bytes.
 Package buildLetter(const QString &client, const QString &label, qsizetype pictureSize)

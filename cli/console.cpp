@@ -108,11 +108,11 @@ QString workingFolderTemplate()
 
 PackageDescription readDescription(const QString &folder)
 {
-    const QString path = content::findKnownFile(folder, QStringLiteral("Content.ini"));
+    const QString path = content::findKnownFile(folder, QString::fromLatin1(content::contentIniName));
     if (path.isEmpty())
         return {};
     const platform::ProfileFile description(path);
-    const QString general = QStringLiteral("General");
+    const QString general = QString::fromLatin1(content::generalSection);
     return {description.readString(general, QStringLiteral("Collection"), QString()),
             description.readString(general, QStringLiteral("Display"), QString()),
             description.readString(general, QStringLiteral("ID"), QString())};

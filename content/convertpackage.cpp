@@ -17,9 +17,9 @@ namespace content {
 namespace {
 
 const QString everyName = QStringLiteral("*.*");
-const QString contentIni = QStringLiteral("Content.ini");
-const QString flavorHtm = QStringLiteral("Flavor.htm");
-const QString general = QStringLiteral("General");
+const QString contentIni = QString::fromLatin1(contentIniName);
+const QString flavorHtm = QString::fromLatin1(flavorHtmName);
+const QString general = QString::fromLatin1(generalSection);
 const QString contentKey = QStringLiteral("Software\\IncrediMail\\Content\\");
 
 bool isForbiddenInFileName(QChar c)

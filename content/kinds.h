@@ -29,6 +29,13 @@ struct ContentKind
     std::span<const char *const> extractMasks; // in the order Extract copies them
 };
 
+// The files of a package that Quillbox reads or writes by name, and the
+// section of Content.ini that describes the package.
+inline constexpr char contentIniName[] = "Content.ini";
+inline constexpr char flavorHtmName[] = "Flavor.htm";
+inline constexpr char thumbnailGifName[] = "Thumbnail.gif";
+inline constexpr char generalSection[] = "General";
+
 constexpr int kindLetter = 0;
 constexpr int kindEcard = 1;
 constexpr int kindSound = 2;

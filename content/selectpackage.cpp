@@ -17,10 +17,10 @@ namespace content {
 
 namespace {
 
-const QString contentIni = QStringLiteral("Content.ini");
-const QString flavorHtm = QStringLiteral("Flavor.htm");
-const QString thumbnailGif = QStringLiteral("Thumbnail.gif");
-const QString general = QStringLiteral("General");
+const QString contentIni = QString::fromLatin1(contentIniName);
+const QString flavorHtm = QString::fromLatin1(flavorHtmName);
+const QString thumbnailGif = QString::fromLatin1(thumbnailGifName);
+const QString general = QString::fromLatin1(generalSection);
 
 // Reads one value of the package's Content.ini; a missing file, section or
 // key reads as an empty string.

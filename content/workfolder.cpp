@@ -1,5 +1,7 @@
 #include "content/workfolder.h"
 
+#include "content/kinds.h"
+
 #include "platform/atomicfile.h"
 #include "platform/platformerror.h"
 #include "platform/textencoding.h"
@@ -167,8 +169,8 @@ void RenameTildeFiles(const QString &folder, const QString &mask)
 
 void RewriteTildeReferences(const QString &folder)
 {
-    rewriteTildesIn(folder, QStringLiteral("Flavor.htm"));
-    rewriteTildesIn(folder, QStringLiteral("Content.ini"));
+    rewriteTildesIn(folder, QString::fromLatin1(flavorHtmName));
+    rewriteTildesIn(folder, QString::fromLatin1(contentIniName));
 }
 
 int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QString &mask)

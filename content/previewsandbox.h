@@ -82,8 +82,10 @@ class PreviewSandbox : public QObject
     Q_OBJECT
 public:
     // How long a page may go without finishing its load, or without
-    // answering once loaded, before it counts as stuck.
-    static constexpr int stallMs = 4000;
+    // answering once loaded, before it counts as stuck.  A fresh renderer
+    // starts with every page, and on a busy machine that alone took more
+    // than four seconds: a healthy page must not be taken for a stuck one.
+    static constexpr int stallMs = 8000;
 
     explicit PreviewSandbox(QWebEngineView &view);
     ~PreviewSandbox() override;

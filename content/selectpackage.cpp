@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace content {
 
@@ -130,6 +131,75 @@ private:
     TOverWriteFile m_previousOverwrite;
 };
 
+// The entries of folders, looked up without regard to letter case as the
+// component writes them; each folder is read once.
+class FolderNames
+{
+public:
+    // The entry of `folder` named `name` in any letter case, the exact name
+    // preferred; empty when there is none.
+    QString find(const QString &folder, const QString &name)
+    {
+        const QString exact = folder + u'/' + name;
+        if (QFileInfo(exact).exists() || QFileInfo(exact).isSymLink())
+            return exact;
+        auto known = m_folders.find(folder);
+        if (known == m_folders.end()) {
+            QHash<QString, QString> names;
+            const QStringList entries = QDir(folder).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString &entry : entries)
+                names.insert(entry.toCaseFolded(), entry);
+            known = m_folders.insert(folder, names);
+        }
+        const QString found = known->value(name.toCaseFolded());
+        return found.isEmpty() ? QString() : folder + u'/' + found;
+    }
+    void forget(const QString &folder) { m_folders.remove(folder); }
+
+private:
+    QHash<QString, QHash<QString, QString>> m_folders;
+};
+
+// Sub-folders of the working folder survive a new selection.  One that an
+// earlier package left where this package puts a file, or a file in such a
+// sub-folder where this package puts a folder, would keep that entry out of
+// this package and of every later one, so it gives way.  Top-level files are
+// never touched: after the working folder was emptied, they are the package
+// itself and its working copy.
+void clearTheWay(const QString &working, const TCABFileContents &contents)
+{
+    if (QDir(working).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        return;
+    FolderNames names;
+    for (int i = 0; i < contents.Count(); ++i) {
+        QString relative;
+        if (StoredName::relativePath(contents.Items(i)->Name, relative) != StoredName::Refusal::None)
+            continue;
+        const QStringList steps = StoredName::withoutControlCharacters(relative).split(u'/');
+        QString folder = working;
+        for (qsizetype step = 0; step < steps.size(); ++step) {
+            const QString path = names.find(folder, steps[step]);
+            if (path.isEmpty())
+                break;
+            const QFileInfo info(path);
+            const bool isFolder = info.isDir() && !info.isSymLink();
+            const bool last = step + 1 == steps.size();
+            if (last && isFolder) {
+                QDir(path).removeRecursively();
+                names.forget(folder);
+            } else if (!last && !isFolder) {
+                if (step > 0) {
+                    QFile::remove(path);
+                    names.forget(folder);
+                }
+                break;
+            }
+            folder = path;
+        }
+    }
+}
+
 struct UnpackReport
 {
     QString problem; // for selectionProblem; empty when all was read
@@ -209,6 +279,7 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
     {
         const UnpackingSettings settings(cabinet, cabinetName, packageName, spared.isEmpty() ? QString() : packagePath);
         cabinet.ReadContents();
+        clearTheWay(working, *cabinet.CABFileContents());
         try {
             cabinet.Decompress();
         } catch (const std::exception &) {

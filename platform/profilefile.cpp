@@ -84,6 +84,9 @@ struct Location
 Location locate(const QString &text, const std::vector<TextLine> &lines, QStringView section, QStringView key)
 {
     Location where;
+    // Readers that keep the DOS text rules stop at a Ctrl-Z; a new key goes
+    // before it, where they see it too.
+    bool pastCtrlZ = false;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const ParsedLine parsed = parseLine(text, lines[i]);
         if (where.sectionLine < 0) {
@@ -95,7 +98,9 @@ Location locate(const QString &text, const std::vector<TextLine> &lines, QString
             break; // only the first section of the name counts
         if (parsed.kind == ParsedLine::Kind::Blank)
             continue;
-        where.lastContentLine = i;
+        pastCtrlZ = pastCtrlZ || text[lines[i].begin] == u'\x1a';
+        if (!pastCtrlZ)
+            where.lastContentLine = i;
         if (parsed.kind == ParsedLine::Kind::Key && sameName(parsed.name, key)) {
             where.keyLine = i;
             where.valueBegin = parsed.valueBegin;

@@ -75,34 +75,9 @@ QString generalValue(const QString &folder, const char *key)
     return platform::ProfileFile(folder + "/Content.ini").readString("General", key, "<missing>");
 }
 
-class ConvertWindowTest : public AppTest
+class ConvertWindowTest : public ClientWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        m_previousDirectory = QDir::currentPath();
-        for (int kind = 0; kind < content::kindCount; ++kind)
-            ASSERT_TRUE(QDir().mkpath(kindFolder(kind)));
-        pointClientAt(registryFile(), clientFolder());
-    }
-    // Select makes the working folder current; the next test must not start there.
-    void TearDown() override { QDir::setCurrent(m_previousDirectory); }
-
-    QString clientFolder() const { return path("client"); }
-    QString registryFile() const { return path("registry.reg"); }
-    QString kindFolder(int kind) const { return clientFolder() + u'/' + content::contentKind(kind).subFolder; }
-
-    std::unique_ptr<TfrmMain> openWindow()
-    {
-        auto window = makeWindow();
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        EXPECT_EQ(window->state().clientDataFolder, clientFolder());
-        return window;
-    }
-
     std::optional<QString> registryValue(int kind, const QString &id, const char *name)
     {
         platform::RegFileStore store(registryFile());
@@ -138,8 +113,6 @@ protected:
         EXPECT_EQ(m_shell->calls().front().path, target);
         EXPECT_EQ(m_shell->calls().front().ownerWindow, window.winId());
     }
-
-    QString m_previousDirectory;
 };
 
 // One package per row, built here.  `typed` values go into the boxes after

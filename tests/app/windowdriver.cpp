@@ -3,8 +3,10 @@
 #include "radiogroup.h"
 
 #include "cabinet/cabfiles.h"
+#include "content/kinds.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -32,6 +34,35 @@ QStringList MessageBoxWatch::texts() const
     for (const ShownBox &box : m_boxes)
         texts << box.text;
     return texts;
+}
+
+void ClientWindowTest::SetUp()
+{
+    AppTest::SetUp();
+    m_previousDirectory = QDir::currentPath();
+    for (int kind = 0; kind < content::kindCount; ++kind)
+        ASSERT_TRUE(QDir().mkpath(kindFolder(kind)));
+    pointClientAt(registryFile(), clientFolder());
+}
+
+void ClientWindowTest::TearDown()
+{
+    QDir::setCurrent(m_previousDirectory);
+}
+
+QString ClientWindowTest::kindFolder(int kind) const
+{
+    return clientFolder() + u'/' + QString::fromLatin1(content::contentKind(kind).subFolder);
+}
+
+std::unique_ptr<TfrmMain> ClientWindowTest::openWindow()
+{
+    auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->state().clientDataFolder, clientFolder());
+    return window;
 }
 
 void pointClientAt(const QString &registryFile, const QString &clientFolder)

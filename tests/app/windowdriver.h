@@ -43,6 +43,26 @@ void pointClientAt(const QString &registryFile, const QString &clientFolder);
 // Packs `files` with the real component, as the mail client's packages are.
 void makePackage(const QString &packagePath, const PackageFiles &files);
 
+// A client data folder of the test's own, with its five kind sub-folders,
+// named by the test's registry store; the window opened over it.
+class ClientWindowTest : public AppTest
+{
+protected:
+    void SetUp() override;
+    // Select makes the working folder current; the next test must not start there.
+    void TearDown() override;
+
+    QString clientFolder() const { return path(QStringLiteral("client")); }
+    QString registryFile() const { return path(QStringLiteral("registry.reg")); }
+    QString kindFolder(int kind) const;
+
+    // Shown and activated, so it has read the client data folder.
+    std::unique_ptr<TfrmMain> openWindow();
+
+private:
+    QString m_previousDirectory;
+};
+
 // Picks the kind and presses Select; the dialog gets `typed` as the user's
 // answer, or is cancelled when there is none.  False when the dialog never
 // came up.

@@ -9,7 +9,9 @@
 #include "platform/shellopen.h"
 #include "platform/winfiles.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 namespace content {
@@ -21,6 +23,8 @@ const QString contentIni = QString::fromLatin1(contentIniName);
 const QString flavorHtm = QString::fromLatin1(flavorHtmName);
 const QString general = QString::fromLatin1(generalSection);
 const QString contentKey = QStringLiteral("Software\\IncrediMail\\Content\\");
+// The longest file name Linux and Windows file systems take.
+constexpr qsizetype maxFileNameBytes = 255;
 
 bool isForbiddenInFileName(QChar c)
 {
@@ -273,12 +277,20 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     if (!isWritableFolder(kindFolder))
         return failed(result, ConvertOutcome::Refused, targetFolderMessage.arg(kindFolder));
 
-    moveClientIndexFilesAside(request.clientDataFolder);
     const QString extension = QString::fromLatin1(kind.extension);
     const auto taken = [&request](const QString &path) {
         return platform::fileExistsIgnoreCase(path) || (request.claimTargetName && !request.claimTargetName(path));
     };
     const PackageNames names = packageNames(kindFolder, extension, values.collection, values.title, taken);
+    // A package whose description is long enough (a hostile one's may run to
+    // thousands of characters) gives a name no file system takes; found only
+    // when the cabinet is built, the registry and the texts would be changed
+    // for a package that never comes.
+    const qsizetype nameBytes = std::max(QFile::encodeName(QFileInfo(names.targetPath).fileName()).size(),
+                                         QFile::encodeName(names.cabinetName).size());
+    if (nameBytes > maxFileNameBytes)
+        return failed(result, ConvertOutcome::Refused, nameTooLongMessage.arg(nameBytes));
+    moveClientIndexFilesAside(request.clientDataFolder);
     const FlavorValues page{request.selectedPackageName, names.fileEntry, request.oldCollection,
                             values.collection,           request.oldTitle, names.numberedTitle};
     try {

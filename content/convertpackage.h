@@ -35,6 +35,10 @@ inline const QString damagedSelectionMessage =
 inline const QString targetFolderMessage =
     QStringLiteral("The new package cannot be written to %1: the folder does not exist or cannot be written. "
                    "Nothing was changed.");
+// %1 the length in bytes the new package's file name would have.
+inline const QString nameTooLongMessage =
+    QStringLiteral("The new package's file name would be %1 bytes long, more than a file name may be. "
+                   "Shorten the collection or the title. Nothing was changed.");
 inline const QString noClientFolderMessage =
     QStringLiteral("There is no folder for the new package. Nothing was changed.");
 // %1 the cabinet component's reason, %2 the selected package's name.

@@ -572,6 +572,32 @@ TEST_P(HostileConvert, WritesOnlyWhereConvertShould)
 INSTANTIATE_TEST_SUITE_P(Rows, HostileConvert, ::testing::ValuesIn(convertRows),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A description value of a megabyte reads as the first 2047 characters, as
+// the Windows call gives it.  Convert would name the new package after it: a
+// name no file system takes.  Convert says so in a box of its own size and
+// changes nothing, the registry entry included.
+TEST_F(HostilePackageTest, AMegabyteDescriptionIsRefusedByConvertBeforeAnyChange)
+{
+    const QString package = hostilePackage(content::kindLetter);
+    writeBytes(package, packageOf({}, contentIni(std::string(1 << 20, 'A'))));
+    auto window = openWindow();
+    const QString working = window->state().workingFolder;
+    EXPECT_TRUE(select(*window, content::kindLetter, package).empty());
+    EXPECT_EQ(window->edtOldCollection->text(), QString(2047, u'A'));
+    const QByteArray description = readBytes(working + "/Content.ini");
+    const Tree before = snapshot(root(), working);
+
+    const std::vector<ShownBox> boxes = convert(*window, "Renamed");
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.front().text, content::nameTooLongMessage.arg(1 + 2047 + QByteArray("-Renamed.imf").size()));
+    EXPECT_EQ(differences(before, snapshot(root(), working)), QStringList());
+    EXPECT_EQ(readBytes(working + "/Content.ini"), description);
+    EXPECT_TRUE(m_shell->calls().empty());
+    expectWindowStillWorks(*window);
+}
+
 // A server on the loopback interface that counts who reaches it, over TCP
 // and UDP.
 class CountingServers
@@ -653,3 +679,4 @@ try {
 }
 
 } // namespace
+

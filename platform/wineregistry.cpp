@@ -1,6 +1,7 @@
 #include "platform/wineregistry.h"
 
 #include "platform/atomicfile.h"
+#include "platform/registrynames.h"
 #include "platform/textlines.h"
 
 #include <QDateTime>
@@ -24,27 +25,6 @@ QString fromBytes(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
-QString normalizedKey(QStringView key)
-{
-    QStringList parts;
-    for (QStringView part : key.split(u'\\', Qt::SkipEmptyParts))
-        parts.append(part.toString());
-    return parts.join(u'\\');
-}
-
-bool sameName(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool isAtOrAbove(QStringView key, QStringView stored)
-{
-    if (key.isEmpty())
-        return true;
-    if (stored.size() < key.size() || !sameName(stored.first(key.size()), key))
-        return false;
-    return stored.size() == key.size() || stored[key.size()] == u'\\';
-}
 
 bool isHexDigit(QChar c)
 {
@@ -191,13 +171,14 @@ struct Section
 struct WineFile
 {
     bool valid = false;
+    bool win64 = false; // "#arch=win64": 32-bit programs see a view of their own
     QString text;
     std::vector<Section> sections;
 
     const Section *lastSection(QStringView key) const
     {
         for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-            if (sameName(it->key, key))
+            if (sameRegistryName(it->key, key))
                 return &*it;
         }
         return nullptr;
@@ -206,10 +187,10 @@ struct WineFile
     {
         const ValueEntry *found = nullptr;
         for (const Section &section : sections) {
-            if (!sameName(section.key, key))
+            if (!sameRegistryName(section.key, key))
                 continue;
             for (const ValueEntry &entry : section.values) {
-                if (sameName(entry.name, name))
+                if (sameRegistryName(entry.name, name))
                     found = &entry;
             }
         }
@@ -253,12 +234,14 @@ WineFile parseFile(const std::optional<QByteArray> &bytes)
             qsizetype at = 1;
             QString key;
             readEscaped(content, at, u']', key);
-            section.key = normalizedKey(key);
+            section.key = normalizedRegistryKey(key);
             section.insertAt = lines[i].next;
             section.insertNeedsLineEnd = lines[i].next == lines[i].end;
             file.sections.push_back(std::move(section));
             continue;
         }
+        if (file.sections.empty() && content == u"#arch=win64")
+            file.win64 = true;
         if (file.sections.empty() || content.trimmed().isEmpty())
             continue;
         Section &section = file.sections.back();
@@ -285,6 +268,20 @@ WineFile parseFile(const std::optional<QByteArray> &bytes)
     return file;
 }
 
+// The mail client is a 32-bit program: in a 64-bit prefix its
+// HKEY_LOCAL_MACHINE\Software is Software\Wow6432Node, as Windows redirects
+// it (the classes below Software aside).
+QString clientView(RootKey root, const QString &key, const WineFile &file)
+{
+    if (root != RootKey::LocalMachine || !file.win64)
+        return key;
+    const QStringList names = key.split(u'\\');
+    if (names.size() < 2 || !sameRegistryName(names[0], u"Software") || sameRegistryName(names[1], u"Wow6432Node")
+        || sameRegistryName(names[1], u"Classes"))
+        return key;
+    return names[0] + QStringLiteral("\\Wow6432Node\\") + names.mid(1).join(u'\\');
+}
+
 QString valueLine(const QString &name, const QString &data)
 {
     const QString left = name.isEmpty() ? QStringLiteral("@") : u'"' + escaped(name, u"\"") + u'"';
@@ -304,7 +301,7 @@ QString sectionHeader(const QString &key)
 QString regKeyName(RootKey root, const QString &key)
 {
     const QString hive = root == RootKey::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER") : QStringLiteral("HKEY_LOCAL_MACHINE");
-    const QString path = normalizedKey(key);
+    const QString path = normalizedRegistryKey(key);
     return path.isEmpty() ? hive : hive + u'\\' + path;
 }
 
@@ -323,12 +320,12 @@ QString WineRegFileStore::fileOf(RootKey root) const
 
 bool WineRegFileStore::keyExists(RootKey root, const QString &key)
 {
-    const QString wanted = normalizedKey(key);
     const WineFile file = parseFile(readWholeFile(fileOf(root)));
+    const QString wanted = clientView(root, normalizedRegistryKey(key), file);
     if (wanted.isEmpty())
         return file.valid;
     for (const Section &section : file.sections) {
-        if (isAtOrAbove(wanted, section.key))
+        if (isRegistryKeyAtOrAbove(wanted, section.key))
             return true;
     }
     return false;
@@ -342,7 +339,7 @@ bool WineRegFileStore::createKey(RootKey root, const QString &key)
 std::optional<RegistryValue> WineRegFileStore::value(RootKey root, const QString &key, const QString &name)
 {
     const WineFile file = parseFile(readWholeFile(fileOf(root)));
-    const ValueEntry *entry = file.lastValue(normalizedKey(key), name);
+    const ValueEntry *entry = file.lastValue(clientView(root, normalizedRegistryKey(key), file), name);
     if (!entry)
         return std::nullopt;
     return entry->value;
@@ -355,8 +352,7 @@ bool WineRegFileStore::setString(RootKey root, const QString &key, const QString
 
 bool WineRegFileStore::update(RootKey root, const QString &key, const std::optional<std::pair<QString, QString>> &value)
 {
-    const QString wanted = normalizedKey(key);
-    if (wanted.isEmpty() && !value)
+    if (normalizedRegistryKey(key).isEmpty() && !value)
         return keyExists(root, key);
     return updateFileAtomically(fileOf(root), [&](const std::optional<QByteArray> &current) {
         // Only Wine makes its registry files; one that is missing or not
@@ -364,6 +360,7 @@ bool WineRegFileStore::update(RootKey root, const QString &key, const std::optio
         const WineFile file = parseFile(current);
         if (!file.valid)
             return std::optional<QByteArray>();
+        const QString wanted = clientView(root, normalizedRegistryKey(key), file);
         QString text = file.text;
         const ValueEntry *entry = value ? file.lastValue(wanted, value->first) : nullptr;
         const Section *section = file.lastSection(wanted);
@@ -389,14 +386,18 @@ WineRegCommandStore::WineRegCommandStore(WinePrefix prefix)
 {
 }
 
-bool WineRegCommandStore::runReg(const QStringList &arguments) const
+bool WineRegCommandStore::runReg(RootKey root, const QStringList &arguments) const
 {
     const QString loader = wineLoader();
     if (loader.isEmpty())
         return false;
     QProcess reg;
     reg.setProgram(loader);
-    reg.setArguments(QStringList{QStringLiteral("reg")} + arguments);
+    QStringList all = QStringList{QStringLiteral("reg")} + arguments;
+    // The 32-bit view, as the mail client sees the registry.
+    if (root == RootKey::LocalMachine)
+        all << QStringLiteral("/reg:32");
+    reg.setArguments(all);
     reg.setProcessEnvironment(m_prefix.environment());
     reg.setStandardInputFile(QProcess::nullDevice());
     reg.setStandardOutputFile(QProcess::nullDevice());
@@ -412,12 +413,12 @@ bool WineRegCommandStore::runReg(const QStringList &arguments) const
 
 bool WineRegCommandStore::keyExists(RootKey root, const QString &key)
 {
-    return runReg({QStringLiteral("query"), regKeyName(root, key)});
+    return runReg(root, {QStringLiteral("query"), regKeyName(root, key)});
 }
 
 bool WineRegCommandStore::createKey(RootKey root, const QString &key)
 {
-    return runReg({QStringLiteral("add"), regKeyName(root, key), QStringLiteral("/f")});
+    return runReg(root, {QStringLiteral("add"), regKeyName(root, key), QStringLiteral("/f")});
 }
 
 std::optional<RegistryValue> WineRegCommandStore::value(RootKey root, const QString &key, const QString &name)
@@ -438,7 +439,7 @@ std::optional<RegistryValue> WineRegCommandStore::value(RootKey root, const QStr
     if (exportPath.isEmpty())
         return std::nullopt;
     const QString file = folder->filePath(QStringLiteral("key.reg"));
-    if (!runReg({QStringLiteral("export"), regKeyName(root, key), exportPath + QStringLiteral("\\key.reg"), QStringLiteral("/y")}))
+    if (!runReg(root, {QStringLiteral("export"), regKeyName(root, key), exportPath + QStringLiteral("\\key.reg"), QStringLiteral("/y")}))
         return std::nullopt;
     return RegFileStore(file).value(root, key, name);
 }
@@ -451,7 +452,7 @@ bool WineRegCommandStore::setString(RootKey root, const QString &key, const QStr
     else
         arguments << QStringLiteral("/v") << name;
     arguments << QStringLiteral("/t") << QStringLiteral("REG_SZ") << QStringLiteral("/d") << data << QStringLiteral("/f");
-    return runReg(arguments);
+    return runReg(root, arguments);
 }
 
 WineRegistryStore::WineRegistryStore(WinePrefix prefix)

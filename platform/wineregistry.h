@@ -20,7 +20,9 @@ namespace platform {
 // changes the one value (or adds it, with its key when that is missing),
 // keeps every other byte and replaces the file through a write beside it
 // and a rename.  A file without the header is read as empty and never
-// written.
+// written.  In a 64-bit prefix HKEY_LOCAL_MACHINE\Software is read and
+// written where Wine keeps it for 32-bit programs such as the mail client
+// (Software\Wow6432Node).
 class WineRegFileStore : public RegistryStore
 {
 public:
@@ -55,8 +57,9 @@ public:
     bool setString(RootKey root, const QString &key, const QString &name, const QString &data) override;
 
 private:
-    // Runs `reg` with the arguments; true when it ends with exit code 0.
-    bool runReg(const QStringList &arguments) const;
+    // Runs `reg` with the arguments, in the 32-bit view for
+    // HKEY_LOCAL_MACHINE; true when it ends with exit code 0.
+    bool runReg(RootKey root, const QStringList &arguments) const;
 
     WinePrefix m_prefix;
 };

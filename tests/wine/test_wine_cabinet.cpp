@@ -4,7 +4,6 @@
 #include "winetestsupport.h"
 
 #include "cabinet/cabfiles.h"
-#include "platform/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,19 +35,13 @@ Files sampleFiles()
     };
 }
 
-QByteArray readFile(const QString &path)
-{
-    return platform::readWholeFile(path).value_or(QByteArray("<missing>"));
-}
+using winetest::readFile;
 
 void writeFiles(const QString &folder, const Files &files)
 {
     QDir().mkpath(folder);
-    for (const auto &[name, bytes] : files) {
-        QFile file(folder + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    for (const auto &[name, bytes] : files)
+        winetest::writeFile(folder + "/" + name, bytes);
 }
 
 Files filesIn(const QString &folder)
@@ -59,18 +52,18 @@ Files filesIn(const QString &folder)
     return files;
 }
 
-class WineCabinetTest : public ::testing::Test
+class WineCabinetTest : public winetest::PrefixTest
 {
 protected:
     void SetUp() override
     {
-        if (const QString missing = winetest::wineMissing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
         QString why;
         m_tools = winetest::windowsToolsFolder(&why);
         if (m_tools.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        m_prefix = &winetest::sharedPrefix();
+        PrefixTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(m_temp.isValid());
         writeFiles(m_temp.filePath("source"), sampleFiles());
     }
@@ -83,7 +76,6 @@ protected:
     }
 
     QString m_tools;
-    const platform::WinePrefix *m_prefix = nullptr;
     QTemporaryDir m_temp;
 };
 

@@ -29,49 +29,21 @@
 
 namespace {
 
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_wasSet(qEnvironmentVariableIsSet(name))
-        , m_saved(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_saved;
-};
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using winetest::ScopedEnvironment;
+using winetest::writeFile;
 
 const QString clientFolder = QStringLiteral("C:\\Program Files\\IncrediMail\\Data");
 
 // The client's keys as its installer leaves them, set through Wine, and
 // its data folder on drive C in another letter case than the registry's.
-class WineClientTest : public ::testing::Test
+class WineClientTest : public winetest::PrefixTest
 {
 protected:
     void SetUp() override
     {
-        if (const QString missing = winetest::wineMissing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-        m_prefix = &winetest::sharedPrefix();
+        PrefixTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_dataFolder = m_prefix->folder() + "/drive_c/Program Files/incredimail/DATA";
         for (int kind = 0; kind < content::kindCount; ++kind)
             QDir().mkpath(m_dataFolder + "/" + content::contentKind(kind).subFolder);
@@ -80,9 +52,8 @@ protected:
         m_noRegistryFile.emplace("QUILLBOX_REGISTRY", QByteArray());
     }
 
-    const platform::WinePrefix *m_prefix = nullptr;
     QString m_dataFolder;
-    std::optional<ScopedVariable> m_useOurPrefix, m_noRegistryFile;
+    std::optional<ScopedEnvironment> m_useOurPrefix, m_noRegistryFile;
 };
 
 TEST_F(WineClientTest, TheDataFolderIsFoundThroughTheDriveLinkInAnotherLetterCase)
@@ -140,8 +111,8 @@ TEST_F(WineClientTest, ConvertWritesTheEntryWineSeesWithTheServerStoppedAndRunni
         EXPECT_TRUE(QFile::exists(result.targetPath));
 
         if (!running) {
-            EXPECT_TRUE(QFile(m_prefix->userRegistryPath()).open(QIODevice::ReadOnly));
-            EXPECT_FALSE(m_prefix->serverRunning()) << "the file was written with no server";
+            EXPECT_FALSE(m_prefix->serverRunning()) << "Convert started no server";
+            EXPECT_TRUE(winetest::readFile(m_prefix->userRegistryPath()).contains("\"Display\"=\"Roses\"\n"));
         }
         // "reg query" starts a server where none runs: Wine loads the file.
         EXPECT_EQ(winetest::queryValue(entryKey + id, "Display"), request.newTitle);
@@ -162,7 +133,7 @@ TEST_F(WineClientTest, TheNewPackageGoesToWinesStart)
     ASSERT_NE(wine, nullptr);
     EXPECT_EQ(wine->command("/a/b/../new pkg.imf"),
               (QStringList{platform::wineLoader(), "start", "/unix", "/a/new pkg.imf"}));
-    ScopedVariable file("QUILLBOX_REGISTRY", "/tmp/registry.reg");
+    ScopedEnvironment file("QUILLBOX_REGISTRY", "/tmp/registry.reg");
     EXPECT_EQ(dynamic_cast<const platform::WineShellOpener *>(platform::handOverShellOpener().get()), nullptr);
 }
 
@@ -218,7 +189,7 @@ protected:
 
     QString m_tools;
     QProcess m_server;
-    std::optional<ScopedVariable> m_display;
+    std::optional<ScopedEnvironment> m_display;
 };
 
 TEST_F(WineWindowTest, AWindowOfAWindowsProgramUnderWineIsTheRunningClient)

@@ -1,5 +1,7 @@
 // Windows paths of a prefix mapped through its dosdevices links, letter case
 // ignored on disk as Wine ignores it; and how the prefix is chosen.
+#include "winetestsupport.h"
+
 #include "platform/registry.h"
 #include "platform/wineprefix.h"
 #include "platform/wineregistry.h"
@@ -9,32 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <optional>
 
 namespace {
 
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const std::optional<QByteArray> &value)
-        : m_name(name)
-        , m_saved(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
-    {
-        set(value);
-    }
-    ~ScopedEnvironment() { set(m_saved); }
-
-private:
-    void set(const std::optional<QByteArray> &value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-    const char *m_name;
-    std::optional<QByteArray> m_saved;
-};
+using winetest::ScopedEnvironment;
 
 // A prefix as Wine lays it out, made by hand: drive C a folder of the
 // prefix, drive D a folder elsewhere, E a link to nothing.

@@ -3,7 +3,6 @@
 // Wine's own "reg" while its server runs, against a real prefix.
 #include "winetestsupport.h"
 
-#include "platform/atomicfile.h"
 #include "platform/platformerror.h"
 #include "platform/registry.h"
 #include "platform/wineregistry.h"
@@ -19,17 +18,8 @@ using platform::WineRegFileStore;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    return platform::readWholeFile(path).value_or(QByteArray("<missing>"));
-}
+using winetest::readFile;
+using winetest::writeFile;
 
 // As Wine writes it: escapes for "\", the quote, control characters and
 // letters outside ASCII; the other value types; a binary value over lines.
@@ -183,25 +173,15 @@ TEST_F(WineRegFileTest, OnlyWinesOwnFilesAreWritten)
 
 // --- A real prefix --------------------------------------------------------
 
-class WinePrefixRegistryTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (const QString missing = winetest::wineMissing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-        m_prefix = &winetest::sharedPrefix();
-        ASSERT_TRUE(QFile::exists(m_prefix->userRegistryPath()));
-    }
-
-    const platform::WinePrefix *m_prefix = nullptr;
-};
+using WinePrefixRegistryTest = winetest::PrefixTest;
 
 TEST_F(WinePrefixRegistryTest, ReadsAndWritesWhatWineItselfSeesWithTheServerStoppedAndRunning)
 {
     const QString special = QStringLiteral("C:\\a \"q\" \u00e9\\");
     ASSERT_EQ(winetest::runWine({"reg", "add", "HKCU\\Software\\QuillboxProbe", "/v", "Special", "/d", special, "/f"}).exitCode, 0);
     ASSERT_EQ(winetest::runWine({"reg", "add", "HKCU\\Software\\QuillboxProbe", "/v", "Number", "/t", "REG_DWORD", "/d", "5", "/f"}).exitCode, 0);
+    // The 32-bit client's machine-wide key, where its installer puts it.
+    ASSERT_EQ(winetest::runWine({"reg", "add", "HKLM\\Software\\QuillboxProbe", "/v", "CommonDataPath", "/d", "C:\\Common", "/f", "/reg:32"}).exitCode, 0);
 
     for (const bool running : {false, true}) {
         SCOPED_TRACE(running ? "server running" : "server stopped");
@@ -218,6 +198,9 @@ TEST_F(WinePrefixRegistryTest, ReadsAndWritesWhatWineItselfSeesWithTheServerStop
         EXPECT_THROW(registry.readString("Number"), platform::PlatformError);
         EXPECT_EQ(registry.readString("Missing"), QString());
         EXPECT_FALSE(Registry(RootKey::CurrentUser, store).openKey("\\Software\\QuillboxProbe\\Nothing", false));
+        Registry machine(RootKey::LocalMachine, store);
+        ASSERT_TRUE(machine.openKey("\\Software\\QuillboxProbe", false));
+        EXPECT_EQ(machine.readString("CommonDataPath"), "C:\\Common");
 
         const QString key = running ? QStringLiteral("\\Software\\QuillboxProbe\\Running")
                                     : QStringLiteral("\\Software\\QuillboxProbe\\Stopped");

@@ -1,6 +1,9 @@
 #include "winetestsupport.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -141,6 +144,46 @@ QString queryValue(const QString &key, const QString &name)
         return dataAt < 0 ? QString() : text.mid(dataAt + 4);
     }
     return {};
+}
+
+ScopedEnvironment::ScopedEnvironment(const char *name, const std::optional<QByteArray> &value)
+    : m_name(name)
+    , m_saved(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
+{
+    set(value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    set(m_saved);
+}
+
+void ScopedEnvironment::set(const std::optional<QByteArray> &value)
+{
+    if (value)
+        qputenv(m_name, *value);
+    else
+        qunsetenv(m_name);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    return platform::readWholeFile(path).value_or(QByteArray("<missing>"));
+}
+
+void PrefixTest::SetUp()
+{
+    if (const QString missing = wineMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    m_prefix = &sharedPrefix();
+    ASSERT_TRUE(QFile::exists(m_prefix->userRegistryPath())) << "wineboot made no prefix";
 }
 
 } // namespace winetest

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
+
+#include <optional>
 
 namespace winetest {
 
@@ -37,5 +40,33 @@ void removeSharedPrefix();
 
 // "reg query" of one value: the text after the type, or empty when missing.
 QString queryValue(const QString &key, const QString &name);
+
+// Sets an environment variable (or unsets it, for nothing) for its lifetime.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const std::optional<QByteArray> &value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    void set(const std::optional<QByteArray> &value);
+    const char *m_name;
+    std::optional<QByteArray> m_saved;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes);
+// The file's bytes, or "<missing>".
+QByteArray readFile(const QString &path);
+
+// A test in the shared prefix; skipped where Wine is not installed.
+class PrefixTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    const platform::WinePrefix *m_prefix = nullptr;
+};
 
 } // namespace winetest

@@ -476,7 +476,11 @@ bool WineRegistryStore::keyExists(RootKey root, const QString &key)
 
 bool WineRegistryStore::createKey(RootKey root, const QString &key)
 {
-    return current().createKey(root, key);
+    if (m_prefix.serverRunning())
+        return m_command.createKey(root, key);
+    // A server that started meanwhile may have read the file before the
+    // change and would write its copy back over it: the change goes to it too.
+    return m_files.createKey(root, key) && (!m_prefix.serverRunning() || m_command.createKey(root, key));
 }
 
 std::optional<RegistryValue> WineRegistryStore::value(RootKey root, const QString &key, const QString &name)
@@ -486,7 +490,10 @@ std::optional<RegistryValue> WineRegistryStore::value(RootKey root, const QStrin
 
 bool WineRegistryStore::setString(RootKey root, const QString &key, const QString &name, const QString &data)
 {
-    return current().setString(root, key, name, data);
+    if (m_prefix.serverRunning())
+        return m_command.setString(root, key, name, data);
+    return m_files.setString(root, key, name, data)
+           && (!m_prefix.serverRunning() || m_command.setString(root, key, name, data));
 }
 
 } // namespace platform

@@ -65,7 +65,9 @@ private:
 };
 
 // The prefix's registry: through "reg" while the server runs, through the
-// files otherwise, decided anew for every call.
+// files otherwise, decided anew for every call.  A write to the files that
+// finds a server running once it is done is made through "reg" as well, in
+// case the server read the file before the change.
 class WineRegistryStore : public RegistryStore
 {
 public:

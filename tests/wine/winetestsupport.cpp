@@ -125,6 +125,12 @@ void removeSharedPrefix()
         return;
     runServer({QStringLiteral("-k")});
     runServer({QStringLiteral("-w")});
+    // The server's folder outlives it; Debian's Wine puts it in a folder of
+    // its own, which goes too once empty.
+    for (const QString &folder : g_prefix->serverFolders()) {
+        if (QDir(folder).removeRecursively())
+            QDir().rmdir(QFileInfo(folder).absolutePath());
+    }
     g_prefix.reset();
     g_folder.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/system.h"
 #include "platform/windowlist.h"
+#include "platform/wineshellopen.h"
 
 bool IsIncrediMailRunning()
 {
@@ -10,6 +11,6 @@ bool IsIncrediMailRunning()
 
 AppServices AppServices::standard()
 {
-    return AppServices{platform::programFolder(), IsIncrediMailRunning, platform::defaultShellOpener(),
+    return AppServices{platform::programFolder(), IsIncrediMailRunning, platform::handOverShellOpener(),
                        platform::systemMciSound()};
 }

@@ -21,7 +21,7 @@ struct AppServices
     std::shared_ptr<platform::MciSound> sound = platform::systemMciSound();
 
     // The real services: the running program's folder, the X11 title search
-    // for "IncMail" and xdg-open.
+    // for "IncMail" and xdg-open (Wine's "start" for a client under Wine).
     static AppServices standard();
 };
 

@@ -4,6 +4,7 @@
 
 #include "content/kinds.h"
 #include "platform/registry.h"
+#include "platform/wineprefix.h"
 #include "platform/winfiles.h"
 
 #include <QDir>
@@ -19,6 +20,10 @@ bool readClientValue(platform::RootKey root, const QString &name, QString &value
         return false;
     value = registry.readString(name);
     registry.closeKey();
+    // A client under Wine records a Windows path; a drive the prefix does
+    // not link leaves no folder, as if the client recorded none.
+    if (const std::optional<platform::WinePrefix> prefix = platform::activeWinePrefix(); prefix && !value.isEmpty())
+        value = prefix->unixPath(value);
     return true;
 }
 

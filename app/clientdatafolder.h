@@ -6,7 +6,9 @@
 // HKEY_CURRENT_USER "\Software\IncrediMail" "ApplicationPath" (the key is
 // created when missing); when that key cannot be opened, HKEY_LOCAL_MACHINE's
 // "CommonDataPath"; when neither opens, `previous`.  A value that is not a
-// string raises platform::PlatformError.
+// string raises platform::PlatformError.  With a Wine prefix in use the
+// Windows path read is mapped to its Linux path (empty for a drive with no
+// link).
 QString lookupClientDataFolder(const QString &previous);
 
 // "Quillbox/Library" in the user's XDG data folder.

@@ -15,6 +15,7 @@
 #include "platform/shellopen.h"
 #include "platform/system.h"
 #include "platform/winfiles.h"
+#include "platform/wineshellopen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,13 +84,13 @@ public:
         if (!m_open)
             return true;
         const std::lock_guard lock(m_mutex);
-        return m_shell.open(path, ownerWindow);
+        return m_shell->open(path, ownerWindow);
     }
 
 private:
     const bool m_open;
     std::mutex m_mutex;
-    platform::XdgShellOpener m_shell;
+    const std::shared_ptr<platform::ShellOpener> m_shell = platform::handOverShellOpener();
 };
 
 struct Services

@@ -2,6 +2,7 @@
 
 #include "platform/platformerror.h"
 #include "platform/registrystore.h"
+#include "platform/wineregistry.h"
 
 #include <QDir>
 
@@ -48,6 +49,8 @@ std::shared_ptr<RegistryStore> defaultRegistryStore()
     const QString custom = qEnvironmentVariable("QUILLBOX_REGISTRY");
     if (!custom.isEmpty())
         return std::make_shared<RegFileStore>(custom);
+    if (std::optional<WinePrefix> prefix = activeWinePrefix())
+        return std::make_shared<WineRegistryStore>(*prefix);
     return std::make_shared<RegFileStore>(configHome() + QStringLiteral("/quillbox/registry.reg"));
 }
 

@@ -11,8 +11,10 @@ enum class RootKey { CurrentUser, LocalMachine };
 
 class RegistryStore; // registrystore.h
 
-// The store used when none is given: the file named by QUILLBOX_REGISTRY, or
-// "registry.reg" in the Quillbox folder of the user's XDG config folder.
+// The store used when none is given: the file named by QUILLBOX_REGISTRY;
+// else the registry of the Wine prefix in use (wineprefix.h), where the mail
+// client runs under Wine; else "registry.reg" in the Quillbox folder of the
+// user's XDG config folder.
 std::shared_ptr<RegistryStore> defaultRegistryStore();
 
 class Registry

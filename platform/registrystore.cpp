@@ -18,6 +18,7 @@
 #include "platform/registrystore.h"
 
 #include "platform/atomicfile.h"
+#include "platform/registrynames.h"
 #include "platform/textencoding.h"
 #include "platform/textlines.h"
 
@@ -48,27 +49,6 @@ std::optional<RootKey> hiveOf(QStringView name)
     return std::nullopt;
 }
 
-QString normalizedKey(QStringView key)
-{
-    QStringList parts;
-    for (QStringView part : key.split(u'\\', Qt::SkipEmptyParts))
-        parts.append(part.toString());
-    return parts.join(u'\\');
-}
-
-bool sameName(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool isAtOrAbove(QStringView key, QStringView stored)
-{
-    if (key.isEmpty())
-        return true;
-    if (stored.size() < key.size() || !sameName(stored.first(key.size()), key))
-        return false;
-    return stored.size() == key.size() || stored[key.size()] == u'\\';
-}
 
 QString escaped(const QString &text)
 {
@@ -163,7 +143,7 @@ struct RegFile
     const Section *lastSection(RootKey root, QStringView key) const
     {
         for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-            if (!it->deletion && it->root == root && sameName(it->key, key))
+            if (!it->deletion && it->root == root && sameRegistryName(it->key, key))
                 return &*it;
         }
         return nullptr;
@@ -172,10 +152,10 @@ struct RegFile
     {
         const ValueEntry *found = nullptr;
         for (const Section &section : sections) {
-            if (section.deletion || section.root != root || !sameName(section.key, key))
+            if (section.deletion || section.root != root || !sameRegistryName(section.key, key))
                 continue;
             for (const ValueEntry &entry : section.values) {
-                if (sameName(entry.name, name))
+                if (sameRegistryName(entry.name, name))
                     found = &entry;
             }
         }
@@ -193,7 +173,7 @@ Section parseHeaderLine(QStringView line)
     }
     const qsizetype slash = inside.indexOf(u'\\');
     section.root = hiveOf(slash < 0 ? inside : inside.first(slash));
-    section.key = slash < 0 ? QString() : normalizedKey(inside.sliced(slash + 1));
+    section.key = slash < 0 ? QString() : normalizedRegistryKey(inside.sliced(slash + 1));
     return section;
 }
 
@@ -351,12 +331,12 @@ RegFileStore::RegFileStore(const QString &path)
 
 bool RegFileStore::keyExists(RootKey root, const QString &key)
 {
-    const QString wanted = normalizedKey(key);
+    const QString wanted = normalizedRegistryKey(key);
     if (wanted.isEmpty())
         return true;
     const RegFile file = parseFile(readWholeFile(m_path));
     for (const Section &section : file.sections) {
-        if (!section.deletion && section.root == root && isAtOrAbove(wanted, section.key))
+        if (!section.deletion && section.root == root && isRegistryKeyAtOrAbove(wanted, section.key))
             return true;
     }
     return false;
@@ -370,7 +350,7 @@ bool RegFileStore::createKey(RootKey root, const QString &key)
 std::optional<RegistryValue> RegFileStore::value(RootKey root, const QString &key, const QString &name)
 {
     const RegFile file = parseFile(readWholeFile(m_path));
-    const ValueEntry *entry = file.lastValue(root, normalizedKey(key), name);
+    const ValueEntry *entry = file.lastValue(root, normalizedRegistryKey(key), name);
     if (!entry || entry->deleted)
         return std::nullopt;
     return entry->value;
@@ -384,7 +364,7 @@ bool RegFileStore::setString(RootKey root, const QString &key, const QString &na
 // Creates the key when missing and, when `value` is given, sets it.
 bool RegFileStore::update(RootKey root, const QString &key, const std::optional<std::pair<QString, QString>> &value)
 {
-    const QString wanted = normalizedKey(key);
+    const QString wanted = normalizedRegistryKey(key);
     if (wanted.isEmpty() && !value)
         return true;
     if (!ensureParentFolder(m_path))

@@ -18,7 +18,10 @@ build_packages=(
 # Help opens the help file through xdg-open; xchm is the viewer it finds
 # (Debian's xchm registers itself for application/vnd.ms-htmlhelp).
 # Independent readers and writers of cabinets, used by the interop tests.
-test_packages=(cabextract 7zip libarchive-tools gcab)
+test_packages=(cabextract 7zip libarchive-tools gcab
+  # Wine and the mingw-w64 compiler: the tests of a mail client installed under
+  # Wine and the interop tests against Windows' own cabinet library.
+  wine64 g++-mingw-w64-x86-64)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then

@@ -5,5 +5,8 @@
 : "${QT_QPA_PLATFORM:=offscreen}"
 : "${QTWEBENGINE_DISABLE_SANDBOX:=1}"
 : "${SDL_AUDIODRIVER:=disk}"
-export QT_QPA_PLATFORM QTWEBENGINE_DISABLE_SANDBOX SDL_AUDIODRIVER
+# A Wine prefix of the user's (~/.wine) is never a test's registry; the Wine
+# tests make their own.
+: "${QUILLBOX_WINEPREFIX=}"
+export QT_QPA_PLATFORM QTWEBENGINE_DISABLE_SANDBOX SDL_AUDIODRIVER QUILLBOX_WINEPREFIX
 exec "$@"

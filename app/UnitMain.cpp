@@ -15,6 +15,7 @@
 #include "content/contentdialog.h"
 #include "content/convertpackage.h"
 #include "content/folderdialog.h"
+#include "content/givenpackage.h"
 #include "content/kinds.h"
 #include "content/mediaops.h"
 #include "content/previewsandbox.h"
@@ -403,9 +404,26 @@ void TfrmMain::ContentRadioGroupClick()
 
 void TfrmMain::btnSelectClick()
 {
+    SelectDialogs dialogs(*this);
+    runSelect(dialogs);
+}
+
+void TfrmMain::selectGivenPackage(const QString &path)
+{
+    if (const std::optional<int> kind = content::kindForPackagePath(path);
+        kind && *kind != ContentRadioGroup->itemIndex()) {
+        ContentRadioGroup->setItemIndex(*kind);
+        ContentRadioGroupClick();
+    }
+    SelectDialogs boxes(*this);
+    content::GivenPackageDialogs given(path, boxes);
+    runSelect(given);
+}
+
+void TfrmMain::runSelect(content::SelectDialogs &dialogs)
+{
     const content::SelectRequest request{ContentRadioGroup->itemIndex(), m_state.clientDataFolder,
                                          m_state.workingFolder, m_state.programFolder};
-    SelectDialogs dialogs(*this);
     applySelection(content::selectPackage(request, *CABFile, dialogs));
 }
 
@@ -426,6 +444,8 @@ void TfrmMain::applySelection(const content::SelectResult &result)
     edtRegistryID->setText(result.registryID);
     showPreview(result.previewTarget);
     edtFilename->setText(result.previewTarget);
+    if (m_services.addRecentFile)
+        m_services.addRecentFile(result.selectedPackagePath);
     for (const QString &warning : result.warnings)
         QMessageBox::warning(this, QStringLiteral("Warning"), warning);
 }

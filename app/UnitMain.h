@@ -19,6 +19,7 @@ class RadioGroup;
 class TCABFile;
 class TGradient;
 namespace content {
+class SelectDialogs;
 struct SelectResult;
 }
 
@@ -58,6 +59,10 @@ public:
     void btnZoomClick();
     void btnHelpClick();
     void btnExitClick();
+    // Select with `path` as the file picked in ContentDialog, the kind taken
+    // from its name first: a package named on the command line, handed over
+    // by a second start or dropped on the window.
+    void selectGivenPackage(const QString &path);
 
     TGradient *Gradient1 = nullptr;
     QWebEngineView *ContentHtmlPanel = nullptr;
@@ -105,6 +110,7 @@ private:
     void applyHintsSetting();
     void applyPreviewScriptsSetting();
     void checkClientNotRunning();
+    void runSelect(content::SelectDialogs &dialogs);
     void applySelection(const content::SelectResult &result);
 
     AppServices m_services;

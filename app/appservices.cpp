@@ -1,5 +1,6 @@
 #include "appservices.h"
 
+#include "platform/recentfiles.h"
 #include "platform/system.h"
 #include "platform/windowlist.h"
 
@@ -10,6 +11,6 @@ bool IsIncrediMailRunning()
 
 AppServices AppServices::standard()
 {
-    return AppServices{platform::programFolder(), IsIncrediMailRunning, platform::defaultShellOpener(),
-                       platform::systemMciSound()};
+    return AppServices{platform::dataFolder(), IsIncrediMailRunning, platform::defaultShellOpener(),
+                       platform::systemMciSound(), platform::addRecentFile};
 }

@@ -11,14 +11,18 @@
 
 struct AppServices
 {
-    // The executable's folder with a trailing "/": pages, the help file and,
-    // in portable mode, the settings live here.
+    // The folder of the pages and the help file, with a trailing "/": the
+    // executable's own in the build tree, share/quillbox when installed.  In
+    // portable mode the settings live here too.
     QString programFolder;
     // The mail client counts as running while this answers true.
     std::function<bool()> isClientRunning;
     std::shared_ptr<platform::ShellOpener> shell;
     // The sound commands of Play and Stop.
     std::shared_ptr<platform::MciSound> sound = platform::systemMciSound();
+    // Told every package selected, for the desktop's recently used files;
+    // none in tests unless they set one.
+    std::function<void(const QString &)> addRecentFile;
 
     // The real services: the running program's folder, the X11 title search
     // for "IncMail" and xdg-open.

@@ -444,8 +444,8 @@ void TfrmMain::applySelection(const content::SelectResult &result)
     edtRegistryID->setText(result.registryID);
     showPreview(result.previewTarget);
     edtFilename->setText(result.previewTarget);
-    if (m_services.addRecentFile)
-        m_services.addRecentFile(result.selectedPackagePath);
+    if (m_recentFileSink)
+        m_recentFileSink(result.selectedPackagePath);
     for (const QString &warning : result.warnings)
         QMessageBox::warning(this, QStringLiteral("Warning"), warning);
 }

@@ -7,6 +7,7 @@
 #include "programstate.h"
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class DrawEdge;
@@ -63,6 +64,9 @@ public:
     // from its name first: a package named on the command line, handed over
     // by a second start or dropped on the window.
     void selectGivenPackage(const QString &path);
+    // Told the path of every package selected (the desktop's recently used
+    // files); none unless set.
+    void setRecentFileSink(std::function<void(const QString &)> sink) { m_recentFileSink = std::move(sink); }
 
     TGradient *Gradient1 = nullptr;
     QWebEngineView *ContentHtmlPanel = nullptr;
@@ -117,5 +121,6 @@ private:
     ProgramState m_state;
     QString m_dialogFileName;
     bool m_shownOnce = false;
+    std::function<void(const QString &)> m_recentFileSink;
     std::optional<NoticePresenter> m_notices;
 };

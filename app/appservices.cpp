@@ -1,6 +1,5 @@
 #include "appservices.h"
 
-#include "platform/recentfiles.h"
 #include "platform/system.h"
 #include "platform/windowlist.h"
 
@@ -12,5 +11,5 @@ bool IsIncrediMailRunning()
 AppServices AppServices::standard()
 {
     return AppServices{platform::dataFolder(), IsIncrediMailRunning, platform::defaultShellOpener(),
-                       platform::systemMciSound(), platform::addRecentFile};
+                       platform::systemMciSound()};
 }

@@ -20,9 +20,6 @@ struct AppServices
     std::shared_ptr<platform::ShellOpener> shell;
     // The sound commands of Play and Stop.
     std::shared_ptr<platform::MciSound> sound = platform::systemMciSound();
-    // Told every package selected, for the desktop's recently used files;
-    // none in tests unless they set one.
-    std::function<void(const QString &)> addRecentFile;
 
     // The real services: the running program's folder, the X11 title search
     // for "IncMail" and xdg-open.

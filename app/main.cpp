@@ -10,6 +10,7 @@
 #include "singleinstance.h"
 
 #include "content/previewsandbox.h"
+#include "platform/recentfiles.h"
 #include "platform/system.h"
 
 #include <QScreen>
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     if (!screenshot.isEmpty())
         arrangeScreenshot(mainWindow, screenshot);
     mainWindow.show();
+    mainWindow.setRecentFileSink(platform::addRecentFile);
     auto *handOver = new PackageHandOver(mainWindow);
     QObject::connect(&instance, &SingleInstance::requested, handOver, &PackageHandOver::request);
     if (!commandLine.packagePath.isEmpty())

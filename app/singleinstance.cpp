@@ -17,8 +17,8 @@ constexpr char answer[] = "OK\n";
 // A first copy that has the lock but does not listen yet is given this long.
 constexpr int connectWindowMs = 5000;
 // The first copy answers from its event loop; one busy in a long step still
-// gets the request once the bytes are written.
-constexpr int answerWaitMs = 2000;
+// gets the request, which lies written in the socket.
+constexpr int answerWaitMs = 1000;
 // A request is one line; a longer stream is nobody we know.
 constexpr qint64 longestRequest = 64 * 1024;
 
@@ -99,7 +99,7 @@ bool SingleInstance::handOver(const QString &packagePath, QString *error)
                                    : QByteArray(openCommand) + packagePath.toUtf8() + '\n';
     socket.write(request);
     socket.flush();
-    if (!socket.waitForBytesWritten(answerWaitMs)) {
+    if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(answerWaitMs)) {
         if (error)
             *error = socket.errorString();
         return false;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QProcess>
 
 namespace platform {
@@ -21,19 +20,24 @@ bool XdgShellOpener::open(const QString &path, quintptr ownerWindow)
 
 bool XdgShellOpener::handsBackToUs(const QString &path)
 {
+    // Asked as xdg-open asks: the file's type, then that type's handler.
     // xdg-mime answers at once; a desktop that hangs it must not hold up
     // the window for long.
     constexpr int queryLimitMs = 3000;
-    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
-    if (!query.waitForFinished(queryLimitMs)) {
-        query.kill();
-        query.waitForFinished();
+    const auto ask = [](const QStringList &arguments) {
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"), arguments);
+        if (!query.waitForFinished(queryLimitMs)) {
+            query.kill();
+            query.waitForFinished();
+            return QString();
+        }
+        return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    };
+    const QString type = ask({QStringLiteral("query"), QStringLiteral("filetype"), path});
+    if (type.isEmpty())
         return false;
-    }
-    const QString handler = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-    return handler == QLatin1String(quillboxDesktopId);
+    return ask({QStringLiteral("query"), QStringLiteral("default"), type}) == QLatin1String(quillboxDesktopId);
 }
 
 std::shared_ptr<ShellOpener> defaultShellOpener()

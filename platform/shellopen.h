@@ -32,8 +32,8 @@ class XdgShellOpener : public ShellOpener
 public:
     bool open(const QString &path, quintptr ownerWindow) override;
 
-    // Whether the desktop's handler for `path`'s type is Quillbox, by the
-    // type the shared MIME database gives and `xdg-mime query default`.
+    // Whether the desktop's handler for `path` is Quillbox, by
+    // `xdg-mime query filetype` and `xdg-mime query default`.
     static bool handsBackToUs(const QString &path);
 };
 

@@ -102,6 +102,7 @@ const QString thumbnailer = QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-thumbnail
 class ThumbnailerTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out")))); }
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
     ProgramRun thumbnail(const QString &input, const QString &output, int size)
     {

@@ -31,7 +31,7 @@ constexpr unsigned hardLimitSeconds = 10;
 constexpr int pageWidth = 800;
 constexpr int pageHeight = 600;
 // A page whose load finished may need a moment more to paint.
-constexpr int paintRetryMs = 100;
+constexpr int paintRetryMs = 50;
 constexpr int largestSize = 2048;
 
 enum ExitCode { Written = 0, Failed = 1, Usage = 2, TimedOut = 3 };
@@ -126,8 +126,15 @@ int main(int argc, char *argv[])
 
     QImage picture;
     switch (plan.source) {
-    case thumbnail::Source::Page:
-        return renderPage(plan.path, scratch.path(), output, size);
+    case thumbnail::Source::Page: {
+        const int code = renderPage(plan.path, scratch.path(), output, size);
+        // The picture is written and the unpacked copy goes now; the web
+        // engine's orderly shutdown would only add a fifth to the run, and
+        // its renderer ends with this process.
+        scratch.remove();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
     case thumbnail::Source::Picture: {
         QImageReader reader(plan.path); // the first frame of an animation
         picture = thumbnail::fitted(reader.read(), size);

@@ -29,6 +29,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,8 +411,10 @@ void TfrmMain::btnSelectClick()
 
 void TfrmMain::selectGivenPackage(const QString &path)
 {
+    // A name that cannot be opened changes nothing, the kind included: the
+    // package shown stays what the kind says it is.
     if (const std::optional<int> kind = content::kindForPackagePath(path);
-        kind && *kind != ContentRadioGroup->itemIndex()) {
+        kind && *kind != ContentRadioGroup->itemIndex() && QFileInfo(path).isFile()) {
         ContentRadioGroup->setItemIndex(*kind);
         ContentRadioGroupClick();
     }

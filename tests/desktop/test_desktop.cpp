@@ -166,6 +166,8 @@ TEST_F(GivenPackageTest, AnUnknownExtensionKeepsTheKindAndAMissingFileIsReported
     m_window->selectGivenPackage(path(QStringLiteral("nowhere/gone.imf")));
     EXPECT_EQ(shown, QString::fromLatin1(content::selectNotFoundText).arg(QStringLiteral("gone.imf")));
     EXPECT_EQ(m_window->state().selectedPackagePath, renamed);
+    // The skin stays shown, so the kind stays Skin, whatever the name said.
+    EXPECT_EQ(m_window->ContentRadioGroup->itemIndex(), content::kindSkin);
 }
 
 QMimeData *filesData(const QStringList &files)

@@ -369,3 +369,34 @@ TEST(SecondStartTest, TheRunningWindowTakesThePackage)
 }
 
 } // namespace
+
+namespace {
+
+// The Debian package as `cpack -G DEB` builds it: its dependencies declared
+// and no error from lintian (warnings, such as the missing manual pages, may
+// remain).
+TEST(DebianPackageTest, BuildsWithDependenciesAndLintianFindsNoErrors)
+{
+    QTemporaryDir dir;
+    const ProgramRun pack = run(QStringLiteral("cpack"),
+                                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), dir.path(),
+                                 QStringLiteral("--config"), QStringLiteral(QUILLBOX_BUILD_DIR "/CPackConfig.cmake")},
+                                QProcessEnvironment::systemEnvironment(), 240000);
+    ASSERT_EQ(pack.exitCode, 0) << pack.output.toStdString();
+    const QStringList debs = QDir(dir.path()).entryList({QStringLiteral("*.deb")});
+    ASSERT_EQ(debs.size(), 1);
+    const QString deb = dir.filePath(debs.first());
+
+    const ProgramRun fields = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")},
+                                  QProcessEnvironment::systemEnvironment());
+    for (const char *needed : {"libqt6webenginewidgets6", "libmspack0", "libsdl2-mixer-2.0-0", "xdg-utils",
+                               "shared-mime-info"})
+        EXPECT_TRUE(fields.output.contains(needed)) << needed << " in " << fields.output.toStdString();
+
+    const ProgramRun lint = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb},
+                                QProcessEnvironment::systemEnvironment(), 240000);
+    EXPECT_EQ(lint.exitCode, 0) << lint.output.toStdString();
+    EXPECT_FALSE(lint.output.contains("\nE: ") || lint.output.startsWith("E: ")) << lint.output.toStdString();
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "content/contentdialog.h"
 #include "content/convertpackage.h"
 #include "content/folderdialog.h"
+#include "content/givenpackage.h"
 #include "content/kinds.h"
 #include "content/mediaops.h"
 #include "content/previewsandbox.h"
@@ -28,6 +29,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -403,9 +405,28 @@ void TfrmMain::ContentRadioGroupClick()
 
 void TfrmMain::btnSelectClick()
 {
+    SelectDialogs dialogs(*this);
+    runSelect(dialogs);
+}
+
+void TfrmMain::selectGivenPackage(const QString &path)
+{
+    // A name that cannot be opened changes nothing, the kind included: the
+    // package shown stays what the kind says it is.
+    if (const std::optional<int> kind = content::kindForPackagePath(path);
+        kind && *kind != ContentRadioGroup->itemIndex() && QFileInfo(path).isFile()) {
+        ContentRadioGroup->setItemIndex(*kind);
+        ContentRadioGroupClick();
+    }
+    SelectDialogs boxes(*this);
+    content::GivenPackageDialogs given(path, boxes);
+    runSelect(given);
+}
+
+void TfrmMain::runSelect(content::SelectDialogs &dialogs)
+{
     const content::SelectRequest request{ContentRadioGroup->itemIndex(), m_state.clientDataFolder,
                                          m_state.workingFolder, m_state.programFolder};
-    SelectDialogs dialogs(*this);
     applySelection(content::selectPackage(request, *CABFile, dialogs));
 }
 
@@ -426,6 +447,8 @@ void TfrmMain::applySelection(const content::SelectResult &result)
     edtRegistryID->setText(result.registryID);
     showPreview(result.previewTarget);
     edtFilename->setText(result.previewTarget);
+    if (m_recentFileSink)
+        m_recentFileSink(result.selectedPackagePath);
     for (const QString &warning : result.warnings)
         QMessageBox::warning(this, QStringLiteral("Warning"), warning);
 }

@@ -7,6 +7,7 @@
 #include "programstate.h"
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class DrawEdge;
@@ -19,6 +20,7 @@ class RadioGroup;
 class TCABFile;
 class TGradient;
 namespace content {
+class SelectDialogs;
 struct SelectResult;
 }
 
@@ -58,6 +60,13 @@ public:
     void btnZoomClick();
     void btnHelpClick();
     void btnExitClick();
+    // Select with `path` as the file picked in ContentDialog, the kind taken
+    // from its name first: a package named on the command line, handed over
+    // by a second start or dropped on the window.
+    void selectGivenPackage(const QString &path);
+    // Told the path of every package selected (the desktop's recently used
+    // files); none unless set.
+    void setRecentFileSink(std::function<void(const QString &)> sink) { m_recentFileSink = std::move(sink); }
 
     TGradient *Gradient1 = nullptr;
     QWebEngineView *ContentHtmlPanel = nullptr;
@@ -105,11 +114,13 @@ private:
     void applyHintsSetting();
     void applyPreviewScriptsSetting();
     void checkClientNotRunning();
+    void runSelect(content::SelectDialogs &dialogs);
     void applySelection(const content::SelectResult &result);
 
     AppServices m_services;
     ProgramState m_state;
     QString m_dialogFileName;
     bool m_shownOnce = false;
+    std::function<void(const QString &)> m_recentFileSink;
     std::optional<NoticePresenter> m_notices;
 };

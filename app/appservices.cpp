@@ -11,6 +11,6 @@ bool IsIncrediMailRunning()
 
 AppServices AppServices::standard()
 {
-    return AppServices{platform::programFolder(), IsIncrediMailRunning, platform::handOverShellOpener(),
+    return AppServices{platform::dataFolder(), IsIncrediMailRunning, platform::handOverShellOpener(),
                        platform::systemMciSound()};
 }

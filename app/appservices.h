@@ -11,8 +11,9 @@
 
 struct AppServices
 {
-    // The executable's folder with a trailing "/": pages, the help file and,
-    // in portable mode, the settings live here.
+    // The folder of the pages and the help file, with a trailing "/": the
+    // executable's own in the build tree, share/quillbox when installed.  In
+    // portable mode the settings live here too.
     QString programFolder;
     // The mail client counts as running while this answers true.
     std::function<bool()> isClientRunning;

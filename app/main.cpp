@@ -3,9 +3,15 @@
 #include "UnitWarning.h"
 #include "UnitZoom.h"
 #include "cabinetmessagebox.h"
+#include "commandline.h"
+#include "packagehandover.h"
 #include "quillboxapplication.h"
+#include "settingslocation.h"
+#include "singleinstance.h"
 
 #include "content/previewsandbox.h"
+#include "platform/recentfiles.h"
+#include "platform/system.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -48,10 +54,16 @@ void arrangeScreenshot(TfrmMain &window, const QString &path)
 
 int main(int argc, char *argv[])
 {
+    const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
+    if (const int code = finishCommandLine(commandLine); code >= 0)
+        return code;
     allowWebEngineAsRoot();
     content::preparePreviewEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuillboxApplication app(argc, argv);
+    SingleInstance instance(SingleInstance::defaultRuntimeFolder(), locateSettings(platform::dataFolder()).settingsFolder);
+    if (const int code = claimWorkingFolder(instance, commandLine.packagePath); code >= 0)
+        return code;
     // Made before the first window and ended after the last one, so every
     // message of the cabinet component reaches a real box.
     ScopedCabinetMessageBox cabinetMessageBox;
@@ -66,5 +78,10 @@ int main(int argc, char *argv[])
     if (!screenshot.isEmpty())
         arrangeScreenshot(mainWindow, screenshot);
     mainWindow.show();
+    mainWindow.setRecentFileSink(platform::addRecentFile);
+    auto *handOver = new PackageHandOver(mainWindow);
+    QObject::connect(&instance, &SingleInstance::requested, handOver, &PackageHandOver::request);
+    if (!commandLine.packagePath.isEmpty())
+        handOver->request(commandLine.packagePath);
     return app.exec();
 }

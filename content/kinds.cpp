@@ -1,5 +1,7 @@
 #include "content/kinds.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 #include <array>
 
@@ -52,6 +54,20 @@ void applyKindChange(KindChangeHost &host, int index)
     host.setZoomVisible(buttons.zoom);
     host.setNewCollection(QString());
     host.setNewTitle(QString());
+}
+
+std::optional<int> kindForPackagePath(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().toLower();
+    if (suffix == u"imf")
+        return file.dir().dirName().compare(u"Ecard", Qt::CaseInsensitive) == 0 ? kindEcard : kindLetter;
+    for (int index = 0; index < kindCount; ++index) {
+        if (index != kindLetter && index != kindEcard
+            && suffix == QLatin1String(contentKind(index).extension).mid(1))
+            return index;
+    }
+    return std::nullopt;
 }
 
 } // namespace content

@@ -5,6 +5,7 @@
 // operations treat the unpacked package as the new kind.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <span>
 
 namespace content {
@@ -76,5 +77,11 @@ public:
 // The logic of ContentRadioGroupClick.  Nothing else changes: the selection,
 // the working folder, the old fields and the preview stay as they were.
 void applyKindChange(KindChangeHost &host, int index);
+
+// The kind of a package known by its path alone, as a package named on the
+// command line or dropped on the window is selected: by its extension (any
+// letter case), an ".imf" being an Ecard when it lies in a folder named
+// "Ecard" (any letter case), else a Letter.  Nothing for other extensions.
+std::optional<int> kindForPackagePath(const QString &path);
 
 } // namespace content

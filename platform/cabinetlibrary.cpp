@@ -11,7 +11,7 @@ namespace platform {
 
 QString CabinetLibrary::defaultPath()
 {
-    return programFolder() + QStringLiteral("cabinet.so");
+    return moduleFolder() + QStringLiteral("cabinet.so");
 }
 
 CabinetLibrary::CabinetLibrary(const QString &path)

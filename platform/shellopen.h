@@ -20,12 +20,21 @@ public:
     virtual bool open(const QString &path, quintptr ownerWindow) = 0;
 };
 
+// The desktop entry Quillbox is installed under.
+inline constexpr char quillboxDesktopId[] = "quillbox.desktop";
+
 // xdg-open, started detached with the path as its single argument, never
 // through a shell, so no character of the path can turn into a command.
+// A file whose handler on this desktop is Quillbox itself is not opened: the
+// hand-over would only start Quillbox again on the package it just made.
 class XdgShellOpener : public ShellOpener
 {
 public:
     bool open(const QString &path, quintptr ownerWindow) override;
+
+    // Whether the desktop's handler for `path` is Quillbox, by
+    // `xdg-mime query filetype` and `xdg-mime query default`.
+    static bool handsBackToUs(const QString &path);
 };
 
 std::shared_ptr<ShellOpener> defaultShellOpener();

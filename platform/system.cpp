@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,6 +30,37 @@ QString programFolder()
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
+}
+
+namespace {
+
+// `relative` is the folder's path from the installed executable's folder,
+// fixed when the program is configured; `marker` is a file that only that
+// folder holds.  A copy that has the marker beside the executable (the build
+// tree, a portable copy) is used as it is.
+QString installedFolder(const char *relative, const char *marker)
+{
+    const QString beside = programFolder();
+    if (QFileInfo::exists(beside + QLatin1String(marker)))
+        return beside;
+    QString folder = QDir::cleanPath(beside + QLatin1String(relative));
+    if (!QFileInfo(folder).isDir())
+        return beside;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+} // namespace
+
+QString dataFolder()
+{
+    return installedFolder(QUILLBOX_DATA_FROM_BIN, "Preview.htm");
+}
+
+QString moduleFolder()
+{
+    return installedFolder(QUILLBOX_MODULE_FROM_BIN, "cabinet.so");
 }
 
 bool isNewerSystem()

@@ -7,6 +7,13 @@ namespace platform {
 // The program folder: the running executable's folder, with a trailing "/".
 QString programFolder();
 
+// Where the program's own files lie, each with a trailing "/".  In the build
+// tree (and in a portable copy) everything sits beside the executable; an
+// installed program finds its pages and help file in share/quillbox and its
+// cabinet module in lib/quillbox under the installation prefix.
+QString dataFolder();
+QString moduleFolder();
+
 // True where the per-user settings folder is used (the Windows Vista and later
 // branch); false in portable mode, turned on by QUILLBOX_PORTABLE=1, where the
 // settings live beside the program ("yes", "true" and "on" count as 1).

@@ -14,6 +14,9 @@ build_packages=(
   fp-utils fonts-dejavu-core
   xvfb xauth
   xdg-utils xchm
+  # Installing and packaging: the menu entry's check, the file types, the
+  # Debian package and its check.
+  desktop-file-utils shared-mime-info libfile-mimeinfo-perl dpkg-dev fakeroot lintian
 )
 # Help opens the help file through xdg-open; xchm is the viewer it finds
 # (Debian's xchm registers itself for application/vnd.ms-htmlhelp).

@@ -1,0 +1,389 @@
+// Quillbox on the desktop, in process: the kind a package's path gives, the
+// command line, a package given by path or dropped on the real window, one
+// copy per working folder, the recently used files and the shell hand-over
+// that never comes back to Quillbox.
+#include "apptestsupport.h"
+#include "commandline.h"
+#include "packagefixtures.h"
+#include "packagehandover.h"
+#include "radiogroup.h"
+#include "singleinstance.h"
+
+#include "content/kinds.h"
+#include "content/selectpackage.h"
+#include "platform/recentfiles.h"
+#include "platform/shellopen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+#include <QXmlStreamReader>
+
+#include <optional>
+
+namespace {
+
+using namespace desktoptest;
+
+TEST(PackageKind, ComesFromTheExtensionAndAnEcardFolder)
+{
+    const struct
+    {
+        const char *path;
+        std::optional<int> kind;
+    } cases[] = {
+        {"/data/Letter/summer.imf", content::kindLetter},
+        {"/data/ECARD/thanks.IMF", content::kindEcard},
+        {"/data/ecard/thanks.imf", content::kindEcard},
+        {"/data/Ecards/thanks.imf", content::kindLetter},
+        {"/data/Sound/waves.imw", content::kindSound},
+        {"/data/x/stars.IMI", content::kindAnimation},
+        {"/data/x/Blue Sky.ims", content::kindSkin},
+        {"/data/Ecard/picture.gif", std::nullopt},
+        {"/data/Letter/imf", std::nullopt},
+        {"/data/Letter/summer.imf.bak", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(content::kindForPackagePath(QString::fromUtf8(c.path)), c.kind) << c.path;
+}
+
+TEST(CommandLineTest, PackageHelpVersionAndRefusals)
+{
+    const CommandLine none = parseCommandLine({QStringLiteral("quillbox")});
+    EXPECT_EQ(none.action, CommandLine::Action::Run);
+    EXPECT_TRUE(none.packagePath.isEmpty());
+
+    const CommandLine relative = parseCommandLine({QStringLiteral("quillbox"), QStringLiteral("a/../summer.imf")});
+    EXPECT_EQ(relative.action, CommandLine::Action::Run);
+    EXPECT_EQ(relative.packagePath, QDir::current().filePath(QStringLiteral("summer.imf")));
+
+    // A package whose name starts with a dash is reached after "--".
+    const CommandLine dashed = parseCommandLine({QStringLiteral("quillbox"), QStringLiteral("--"), QStringLiteral("-odd.imf")});
+    EXPECT_EQ(dashed.packagePath, QDir::current().filePath(QStringLiteral("-odd.imf")));
+
+    for (const char *option : {"--help", "-h"}) {
+        const CommandLine help = parseCommandLine({QStringLiteral("quillbox"), QString::fromLatin1(option)});
+        EXPECT_EQ(help.action, CommandLine::Action::ShowHelp) << option;
+        EXPECT_TRUE(help.output.startsWith(QStringLiteral("Usage: quillbox [PACKAGE]"))) << option;
+    }
+    const CommandLine version = parseCommandLine({QStringLiteral("/usr/bin/quillbox"), QStringLiteral("--version")});
+    EXPECT_EQ(version.action, CommandLine::Action::ShowVersion);
+    EXPECT_EQ(version.output, QStringLiteral("Quillbox 2.05\n"));
+
+    for (const QStringList &refused : {QStringList{QStringLiteral("quillbox"), QStringLiteral("--bogus")},
+                                       QStringList{QStringLiteral("quillbox"), QStringLiteral("a.imf"), QStringLiteral("b.imf")}}) {
+        const CommandLine line = parseCommandLine(refused);
+        EXPECT_EQ(line.action, CommandLine::Action::Refused) << refused.join(u' ').toStdString();
+        EXPECT_EQ(finishCommandLine(line), 2);
+    }
+}
+
+// The real window, given packages by path as the command line, a second
+// start and a drop give them.
+class GivenPackageTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_window = makeWindow();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void TearDown() override { m_window.reset(); }
+
+    QString package(const QString &relative, int kind)
+    {
+        const QString file = path(QStringLiteral("packages/") + relative);
+        writePackage(kind, file);
+        return file;
+    }
+    bool waitForSelected(const QString &file)
+    {
+        return QTest::qWaitFor([&] { return m_window->state().selectedPackagePath == file; }, 10000);
+    }
+
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+TEST_F(GivenPackageTest, EachKindIsSelectedAsIfPickedInTheDialog)
+{
+    const struct
+    {
+        const char *relative;
+        int kind;
+        const char *previewEnd;
+    } cases[] = {
+        {"Letter/summer.imf", content::kindLetter, "/Flavor.htm"},
+        {"eCard/thanks.imf", content::kindEcard, "/Flavor.htm"},
+        {"Sound/ding.imw", content::kindSound, "PreviewSound.htm"},
+        {"Image/wings.imi", content::kindAnimation, "/wings.gif"},
+        {"Skin/blue.ims", content::kindSkin, "/Thumbnail.gif"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relative);
+        const bool kindChanges = m_window->ContentRadioGroup->itemIndex() != c.kind;
+        m_window->edtNewTitle->setText(QStringLiteral("typed"));
+        const QString file = package(QString::fromLatin1(c.relative), c.kind);
+        m_window->selectGivenPackage(file);
+        EXPECT_EQ(m_window->ContentRadioGroup->itemIndex(), c.kind);
+        EXPECT_EQ(m_window->state().selectedPackagePath, file);
+        EXPECT_EQ(m_window->dialogFileName(), file);
+        EXPECT_FALSE(m_window->edtOldCollection->text().isEmpty());
+        EXPECT_TRUE(m_window->edtFilename->text().endsWith(QLatin1String(c.previewEnd))) << m_window->edtFilename->text().toStdString();
+        // Changing the kind empties the new fields, as the user's click does.
+        EXPECT_EQ(m_window->edtNewTitle->text(), kindChanges ? QString() : QStringLiteral("typed"));
+        EXPECT_EQ(m_window->btnPlay->isVisibleTo(m_window.get()), c.kind == content::kindSound);
+    }
+}
+
+TEST_F(GivenPackageTest, AnUnknownExtensionKeepsTheKindAndAMissingFileIsReported)
+{
+    m_window->ContentRadioGroup->setItemIndex(content::kindSkin);
+    const QString renamed = package(QStringLiteral("renamed.cab"), content::kindSkin);
+    m_window->selectGivenPackage(renamed);
+    EXPECT_EQ(m_window->ContentRadioGroup->itemIndex(), content::kindSkin);
+    EXPECT_EQ(m_window->state().selectedPackagePath, renamed);
+
+    QString shown;
+    onModal<QMessageBox>([&](QMessageBox *box) {
+        shown = box->text();
+        box->accept();
+    });
+    m_window->selectGivenPackage(path(QStringLiteral("nowhere/gone.imf")));
+    EXPECT_EQ(shown, QString::fromLatin1(content::selectNotFoundText).arg(QStringLiteral("gone.imf")));
+    EXPECT_EQ(m_window->state().selectedPackagePath, renamed);
+    // The skin stays shown, so the kind stays Skin, whatever the name said.
+    EXPECT_EQ(m_window->ContentRadioGroup->itemIndex(), content::kindSkin);
+}
+
+QMimeData *filesData(const QStringList &files)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls << QUrl::fromLocalFile(file);
+    data->setUrls(urls);
+    return data;
+}
+
+// Drags as the window system delivers them: enter, then the drop.
+bool dragAndDrop(QWidget *target, const QMimeData *data)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(GivenPackageTest, ADroppedPackageIsSelectedAndNeverBecomesAFieldsText)
+{
+    new PackageHandOver(*m_window);
+    const QString letter = package(QStringLiteral("Letter/summer.imf"), content::kindLetter);
+    const QString skin = package(QStringLiteral("Skin/blue.ims"), content::kindSkin);
+    m_window->edtNewCollection->setText(QStringLiteral("mine"));
+
+    const std::unique_ptr<QMimeData> one(filesData({letter}));
+    EXPECT_TRUE(dragAndDrop(m_window->edtNewCollection, one.get()));
+    ASSERT_TRUE(waitForSelected(letter));
+    EXPECT_EQ(m_window->edtNewCollection->text(), QStringLiteral("mine"));
+
+    const std::unique_ptr<QMimeData> other(filesData({skin}));
+    EXPECT_TRUE(dragAndDrop(m_window->ContentHtmlPanel->focusProxy() ? m_window->ContentHtmlPanel->focusProxy()
+                                                                     : m_window->ContentHtmlPanel,
+                            other.get()));
+    ASSERT_TRUE(waitForSelected(skin));
+    EXPECT_EQ(m_window->ContentRadioGroup->itemIndex(), content::kindSkin);
+
+    // Several files, or a folder, are no package: refused, and no field
+    // takes them as text either.
+    const std::unique_ptr<QMimeData> two(filesData({letter, skin}));
+    EXPECT_FALSE(dragAndDrop(m_window->edtNewTitle, two.get()));
+    const std::unique_ptr<QMimeData> folder(filesData({path(QStringLiteral("packages"))}));
+    EXPECT_FALSE(dragAndDrop(m_window->edtNewTitle, folder.get()));
+    QTest::qWait(50);
+    EXPECT_EQ(m_window->edtNewTitle->text(), QString());
+    EXPECT_EQ(m_window->state().selectedPackagePath, skin);
+}
+
+TEST_F(GivenPackageTest, ARequestWaitsForAModalWindowToClose)
+{
+    auto *handOver = new PackageHandOver(*m_window);
+    const QString letter = package(QStringLiteral("Letter/summer.imf"), content::kindLetter);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quillbox"), QStringLiteral("busy"), QMessageBox::Ok,
+                    m_window.get());
+    QTimer::singleShot(0, [&] {
+        handOver->request(letter);
+        QTimer::singleShot(400, [&] {
+            EXPECT_TRUE(m_window->state().selectedPackagePath.isEmpty());
+            box.accept();
+        });
+    });
+    box.exec();
+    EXPECT_TRUE(waitForSelected(letter));
+}
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir m_runtime;
+    const QString m_key = QStringLiteral("/home/someone/.config/Quillbox");
+};
+
+TEST_F(SingleInstanceTest, ASecondStartHandsItsPathToTheFirstAndEnds)
+{
+    SingleInstance first(m_runtime.path(), m_key);
+    ASSERT_EQ(first.claim(QString()), SingleInstance::Role::First);
+    QSignalSpy requests(&first, &SingleInstance::requested);
+
+    const QString path = QStringLiteral("/data/Letter/sümmer 1.imf");
+    // A second object on the same folder stands for a second start; the
+    // first answers from the event loop the spy waits in.
+    SingleInstance other(m_runtime.path(), m_key);
+    QString error;
+    ASSERT_EQ(other.claim(path, &error), SingleInstance::Role::HandedOver) << error.toStdString();
+    ASSERT_TRUE(requests.wait(5000) || requests.size() == 1);
+    EXPECT_EQ(requests.at(0).at(0).toString(), path);
+
+    SingleInstance raiseOnly(m_runtime.path(), m_key);
+    ASSERT_EQ(raiseOnly.claim(QString()), SingleInstance::Role::HandedOver);
+    ASSERT_TRUE(requests.size() == 2 || requests.wait(5000));
+    EXPECT_EQ(requests.at(1).at(0).toString(), QString());
+
+    // Another working folder is another Quillbox.
+    SingleInstance elsewhere(m_runtime.path(), QStringLiteral("/tmp/other/Quillbox"));
+    EXPECT_EQ(elsewhere.claim(QString()), SingleInstance::Role::First);
+}
+
+TEST_F(SingleInstanceTest, TheLockOfACopyThatCrashedIsTakenOver)
+{
+    QString lockPath;
+    QString socketPath;
+    {
+        SingleInstance probe(m_runtime.path(), m_key);
+        lockPath = probe.lockPath();
+        socketPath = probe.socketPath();
+    }
+    // What a killed copy leaves: its lock naming a process that is gone, and
+    // its socket file.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForFinished());
+    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+    writeBytes(lockPath, QByteArray::number(deadPid) + "\nquillbox\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    writeBytes(socketPath, "stale");
+
+    SingleInstance next(m_runtime.path(), m_key);
+    QString error;
+    EXPECT_EQ(next.claim(QStringLiteral("/data/a.imf"), &error), SingleInstance::Role::First) << error.toStdString();
+}
+
+TEST(RecentFilesTest, APackageIsAddedOnceAndOtherEntriesStay)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("data/recently-used.xbel"));
+    const QString package = dir.filePath(QStringLiteral("Letter/my summer.imf"));
+    writePackage(content::kindLetter, package);
+    ASSERT_TRUE(platform::addRecentFileTo(list, package));
+
+    // Another program's entry, as GLib writes it.
+    QByteArray text = readBytes(list);
+    text.replace("</xbel>", "<bookmark href=\"file:///other/notes.txt\" added=\"2020-01-01T00:00:00Z\" "
+                            "modified=\"2020-01-01T00:00:00Z\" visited=\"2020-01-01T00:00:00Z\"/>\n</xbel>");
+    writeBytes(list, text);
+    ASSERT_TRUE(platform::addRecentFileTo(list, package));
+
+    QXmlStreamReader reader(readBytes(list));
+    QStringList hrefs;
+    QStringList applications;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"bookmark")
+            hrefs << reader.attributes().value(QStringLiteral("href")).toString();
+        if (reader.isStartElement() && reader.name() == u"application")
+            applications << reader.attributes().value(QStringLiteral("name")).toString();
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << readBytes(list).toStdString();
+    EXPECT_EQ(hrefs, (QStringList{QStringLiteral("file:///other/notes.txt"),
+                                  QString::fromUtf8(QUrl::fromLocalFile(package).toEncoded())}));
+    EXPECT_EQ(applications, QStringList{QStringLiteral("Quillbox")});
+
+    // A list that is not XBEL is left as it is.
+    writeBytes(list, "not a list");
+    EXPECT_FALSE(platform::addRecentFileTo(list, package));
+    EXPECT_EQ(readBytes(list), QByteArray("not a list"));
+}
+
+TEST_F(GivenPackageTest, EverySelectedPackageGoesToTheRecentFiles)
+{
+    QStringList added;
+    TfrmMain window(services());
+    window.setRecentFileSink([&added](const QString &file) { added << file; });
+    const QString letter = package(QStringLiteral("Letter/summer.imf"), content::kindLetter);
+    window.selectGivenPackage(letter);
+    onModal<QMessageBox>([](QMessageBox *box) { box->accept(); });
+    window.selectGivenPackage(path(QStringLiteral("missing.imf")));
+    EXPECT_EQ(added, QStringList{letter});
+}
+
+// The desktop's handler, asked the way xdg-open asks it, in a scratch
+// desktop whose file types and defaults the test sets.
+TEST(ShellHandOverTest, APackageWhoseHandlerIsQuillboxIsNotOpened)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data + QStringLiteral("/mime/packages"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLBOX_SOURCE_DIR "/packaging/quillbox.xml"),
+                            data + QStringLiteral("/mime/packages/quillbox.xml")));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")}), 0);
+    // A default counts only when its entry is installed and its program
+    // exists; both entries take the packages.
+    for (const auto &[entry, program] : {std::pair{"quillbox.desktop", QUILLBOX_BIN_DIR "/quillbox"},
+                                         std::pair{"incredimail.desktop", "/bin/true"}})
+        writeBytes(data + QStringLiteral("/applications/") + QLatin1String(entry),
+                   QByteArray("[Desktop Entry]\nType=Application\nName=") + entry + "\nExec=" + program
+                       + " %f\nMimeType=application/x-incredimail-letter;\n");
+    const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data) + ":/usr/share");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    const QString letter = dir.filePath(QStringLiteral("summer.imf"));
+    writePackage(content::kindLetter, letter);
+
+    const auto setDefault = [&](const char *desktopId) {
+        writeBytes(dir.filePath(QStringLiteral("config/mimeapps.list")),
+                   QByteArray("[Default Applications]\napplication/x-incredimail-letter=") + desktopId + "\n");
+    };
+    setDefault("quillbox.desktop");
+    const bool backToUs = platform::XdgShellOpener::handsBackToUs(letter);
+    setDefault("incredimail.desktop");
+    const bool toTheClient = platform::XdgShellOpener::handsBackToUs(letter);
+
+    qputenv("XDG_DATA_DIRS", savedDirs);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    if (!savedDesktop.isEmpty())
+        qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    EXPECT_TRUE(backToUs);
+    EXPECT_FALSE(toTheClient);
+}
+
+} // namespace

@@ -1,0 +1,402 @@
+// Quillbox's programs as the desktop runs them: the thumbnailer on packages
+// of every kind and on hostile ones, the program installed into a scratch
+// prefix with its file types and menu entry, and a second start handing its
+// package to the first.
+#include "packagefixtures.h"
+#include "sharedfolder.h"
+
+#include "content/kinds.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QColor>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace desktoptest;
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray output;
+};
+
+// A private desktop session: home, caches, runtime and temporary folders all
+// inside `root`, no display.
+QProcessEnvironment sessionIn(const QString &root)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString folder = root + u'/' + QString::fromLatin1(name).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    environment.insert(QStringLiteral("QUILLBOX_REGISTRY"), root + QStringLiteral("/registry.reg"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    return environment;
+}
+
+ProgramRun run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+        int limitMs = 30000)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ProgramRun result;
+    result.finished = process.waitForFinished(limitMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.output = process.readAll();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+QStringList filesUnder(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+}
+
+const QString thumbnailer = QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-thumbnailer");
+
+class ThumbnailerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out")))); }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    ProgramRun thumbnail(const QString &input, const QString &output, int size)
+    {
+        return run(thumbnailer, {input, output, QString::number(size)}, sessionIn(path(QStringLiteral("session"))));
+    }
+    // The picture was written with the requested size and shows something.
+    void expectPicture(const QString &output, int size)
+    {
+        const QImage image(output);
+        ASSERT_FALSE(image.isNull()) << output.toStdString();
+        EXPECT_EQ(std::max(image.width(), image.height()), size);
+        EXPECT_GE(distinctColours(image), 2) << "blank: " << output.toStdString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ThumbnailerTest, EveryKindGivesAPictureOfTheRequestedSizeAndNothingElse)
+{
+    const struct
+    {
+        const char *name;
+        int kind;
+    } cases[] = {
+        {"Letter/summer.imf", content::kindLetter}, {"Ecard/thanks.imf", content::kindEcard},
+        {"Sound/ding.imw", content::kindSound},     {"Image/wings.imi", content::kindAnimation},
+        {"Skin/blue.ims", content::kindSkin},       {"renamed-letter", content::kindLetter},
+    };
+    QStringList expected;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString package = path(QStringLiteral("packages/") + QLatin1String(c.name));
+        writePackage(c.kind, package);
+        for (const int size : {128, 256}) {
+            const QString name = QStringLiteral("out/%1-%2.png").arg(QFileInfo(package).fileName()).arg(size);
+            const ProgramRun result = thumbnail(package, path(name), size);
+            ASSERT_TRUE(result.finished);
+            EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+            expectPicture(path(name), size);
+            expected << name;
+        }
+    }
+    // The session's home, caches and temporary folder stay empty: the
+    // unpacked copies are gone and the web engine kept nothing.
+    EXPECT_EQ(filesUnder(path(QStringLiteral("session"))), QStringList());
+    QStringList outputs;
+    for (const QString &file : filesUnder(path(QStringLiteral("out"))))
+        outputs << QStringLiteral("out/") + file;
+    expected.sort();
+    EXPECT_EQ(outputs, expected);
+}
+
+TEST_F(ThumbnailerTest, TheSharedSamplesEachGiveAPicture)
+{
+    const QString samples = QStringLiteral(QUILLBOX_SHARED_DIR "/samples");
+    QUILLBOX_REQUIRE_SHARED(QFileInfo(samples).isDir(), "the shared samples are missing");
+    QDirIterator it(samples, {QStringLiteral("*.im?")}, QDir::Files, QDirIterator::Subdirectories);
+    int count = 0;
+    while (it.hasNext()) {
+        const QString package = it.next();
+        SCOPED_TRACE(package.toStdString());
+        const QString output = path(QStringLiteral("out/%1.png").arg(count++));
+        const ProgramRun result = thumbnail(package, output, 128);
+        EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+        expectPicture(output, 128);
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST_F(ThumbnailerTest, HostileOrBrokenInputFailsCleanly)
+{
+    // Entries aimed outside the unpacked copy land nowhere.
+    const QString hostile = path(QStringLiteral("packages/deep/er/hostile.imf"));
+    writeHostilePackage(hostile);
+    const ProgramRun escaped = thumbnail(hostile, path(QStringLiteral("out/hostile.png")), 128);
+    ASSERT_TRUE(escaped.finished);
+    QDirIterator it(m_dir.path(), {QStringLiteral("escaped.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
+    EXPECT_EQ(filesUnder(path(QStringLiteral("session"))), QStringList());
+
+    // Input that is no package, a missing file, a folder and bad sizes:
+    // an error, and no output at all.
+    writeBytes(path(QStringLiteral("packages/garbage.imf")), QByteArray(5000, 'x'));
+    writePackage(content::kindSkin, path(QStringLiteral("packages/whole.ims")));
+    QFile whole(path(QStringLiteral("packages/whole.ims")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    writeBytes(path(QStringLiteral("packages/cut.ims")), whole.read(80));
+    const struct
+    {
+        QString input;
+        QString size;
+        int exitCode;
+    } cases[] = {
+        {path(QStringLiteral("packages/garbage.imf")), QStringLiteral("128"), 1},
+        {path(QStringLiteral("packages/cut.ims")), QStringLiteral("128"), 1},
+        {path(QStringLiteral("packages/none.imf")), QStringLiteral("128"), 1},
+        {path(QStringLiteral("packages")), QStringLiteral("128"), 1},
+        {path(QStringLiteral("packages/whole.ims")), QStringLiteral("0"), 2},
+        {path(QStringLiteral("packages/whole.ims")), QStringLiteral("big"), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input.toStdString() + " " + c.size.toStdString());
+        const QString output = path(QStringLiteral("out/failed.png"));
+        const ProgramRun result = run(thumbnailer, {c.input, output, c.size}, sessionIn(path(QStringLiteral("session"))));
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+    EXPECT_EQ(filesUnder(path(QStringLiteral("session"))), QStringList());
+}
+
+// The preview panel's bottom edge: the pages' gradient ends in #eaf4ff, the
+// engine's page for a missing file is white.
+bool showsOwnPage(const QImage &shot)
+{
+    const QColor colour = shot.pixelColor(349, 370);
+    return colour.red() < 245 && colour.blue() > 245;
+}
+
+class InstalledTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const ProgramRun install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(QUILLBOX_BUILD_DIR),
+                                                          QStringLiteral("--prefix"), prefix()},
+                                QProcessEnvironment::systemEnvironment(), 120000);
+        ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+    }
+    QString prefix() const { return m_dir.filePath(QStringLiteral("prefix")); }
+    QString session() const { return m_dir.filePath(QStringLiteral("session")); }
+    // The session with the scratch prefix's data before the system's.
+    QProcessEnvironment installedSession() const
+    {
+        QProcessEnvironment environment = sessionIn(session());
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), prefix() + QStringLiteral("/share:/usr/share"));
+        return environment;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(InstalledTest, FilesLandInTheUsualFoldersAndTheEntryIsValid)
+{
+    for (const char *file : {"bin/quillbox", "bin/quillbox-cli", "bin/quillbox-thumbnailer", "lib/quillbox/cabinet.so",
+                             "share/quillbox/Preview.htm", "share/quillbox/PreviewSound.htm",
+                             "share/quillbox/PreviewSkin.htm", "share/quillbox/Quillbox.chm",
+                             "share/applications/quillbox.desktop", "share/mime/packages/quillbox.xml",
+                             "share/thumbnailers/quillbox.thumbnailer", "share/icons/hicolor/scalable/apps/quillbox.svg",
+                             "share/icons/hicolor/16x16/apps/quillbox.png", "share/icons/hicolor/256x256/apps/quillbox.png",
+                             "share/doc/quillbox/copyright", "share/doc/quillbox/changelog.gz"})
+        EXPECT_TRUE(QFileInfo::exists(prefix() + u'/' + QLatin1String(file))) << file;
+    // Nothing of the program's own lies beside the installed executable.
+    EXPECT_FALSE(QFileInfo::exists(prefix() + QStringLiteral("/bin/cabinet.so")));
+    EXPECT_FALSE(QFileInfo::exists(prefix() + QStringLiteral("/bin/Preview.htm")));
+
+    const ProgramRun validate = run(QStringLiteral("desktop-file-validate"),
+                             {prefix() + QStringLiteral("/share/applications/quillbox.desktop")},
+                             QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
+    EXPECT_EQ(validate.output, QByteArray());
+}
+
+TEST_F(InstalledTest, XdgMimeGivesOurTypesByNameAndByContent)
+{
+    const ProgramRun update = run(QStringLiteral("update-mime-database"), {prefix() + QStringLiteral("/share/mime")},
+                           QProcessEnvironment::systemEnvironment());
+    ASSERT_EQ(update.exitCode, 0) << update.output.toStdString();
+    const struct
+    {
+        const char *name;
+        int kind;
+        const char *type;
+    } cases[] = {
+        {"Letter/a.imf", content::kindLetter, "application/x-incredimail-letter"},
+        {"Ecard/b.IMF", content::kindEcard, "application/x-incredimail-letter"},
+        {"Sound/c.imw", content::kindSound, "application/x-incredimail-sound"},
+        {"Image/d.imi", content::kindAnimation, "application/x-incredimail-animation"},
+        {"Skin/e.ims", content::kindSkin, "application/x-incredimail-skin"},
+        // Renamed: the cabinet's file table tells the kind.
+        {"renamed/letter", content::kindLetter, "application/x-incredimail-letter"},
+        {"renamed/sound.dat", content::kindSound, "application/x-incredimail-sound"},
+        {"renamed/animation", content::kindAnimation, "application/x-incredimail-animation"},
+        {"renamed/skin", content::kindSkin, "application/x-incredimail-skin"},
+        // The extension still wins: a package named .cab is a cabinet.
+        {"renamed/plain.cab", content::kindLetter, "application/vnd.ms-cab-compressed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = m_dir.filePath(QStringLiteral("files/") + QLatin1String(c.name));
+        writePackage(c.kind, file);
+        const ProgramRun query = run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file},
+                              installedSession());
+        EXPECT_EQ(query.output.trimmed(), QByteArray(c.type));
+    }
+}
+
+TEST_F(InstalledTest, TheInstalledProgramFindsItsModulePagesAndHelp)
+{
+    // The thumbnailer unpacks through the installed module.
+    const QString letter = m_dir.filePath(QStringLiteral("files/Letter/summer.imf"));
+    writePackage(content::kindLetter, letter);
+    const ProgramRun thumb = run(prefix() + QStringLiteral("/bin/quillbox-thumbnailer"),
+                          {letter, m_dir.filePath(QStringLiteral("thumb.png")), QStringLiteral("64")}, installedSession());
+    EXPECT_EQ(thumb.exitCode, 0) << thumb.output.toStdString();
+
+    // The window, given a Sound package: it is unpacked through the module,
+    // and the preview shows the installed sound page, not an error page.
+    const QString sound = m_dir.filePath(QStringLiteral("files/Sound/ding.imw"));
+    writePackage(content::kindSound, sound);
+    QProcessEnvironment environment = installedSession();
+    const QString shot = m_dir.filePath(QStringLiteral("shot.png"));
+    environment.insert(QStringLiteral("QUILLBOX_SCREENSHOT"), shot);
+    const ProgramRun window = run(prefix() + QStringLiteral("/bin/quillbox"), {sound}, environment, 60000);
+    ASSERT_EQ(window.exitCode, 0) << window.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(session() + QStringLiteral("/xdg_config_home/Quillbox/Working/ding.wav")));
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(showsOwnPage(picture));
+    // The help file lies with the pages, where the program looks for both.
+    EXPECT_TRUE(QFileInfo::exists(prefix() + QStringLiteral("/share/quillbox/Quillbox.chm")));
+
+    const ProgramRun version = run(prefix() + QStringLiteral("/bin/quillbox"), {QStringLiteral("--version")}, sessionIn(session()));
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, QByteArray("Quillbox 2.05\n"));
+}
+
+// Two real starts on one working folder: the second hands its package to
+// the first and ends at once.
+TEST(SecondStartTest, TheRunningWindowTakesThePackage)
+{
+    QTemporaryDir dir;
+    const QProcessEnvironment environment = sessionIn(dir.filePath(QStringLiteral("session")));
+    const QString program = QStringLiteral(QUILLBOX_BIN_DIR "/quillbox");
+    const QString sound = dir.filePath(QStringLiteral("Sound/ding.imw"));
+    writePackage(content::kindSound, sound);
+    const QString skin = dir.filePath(QStringLiteral("Skin/blue.ims"));
+    writePackage(content::kindSkin, skin);
+    const QString working = dir.filePath(QStringLiteral("session/xdg_config_home/Quillbox/Working"));
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(program, {sound});
+    ASSERT_TRUE(first.waitForStarted());
+    auto waitFor = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 300 && !done(); ++i)
+            QThread::msleep(50);
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(working + QStringLiteral("/ding.wav")); }));
+
+    const ProgramRun second = run(program, {skin}, environment, 20000);
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    // The first copy selected the skin: its working folder holds it now.
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(working + QStringLiteral("/Thumbnail.gif")); }));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The Debian package as `cpack -G DEB` builds it: its dependencies declared
+// and no error from lintian (warnings, such as the missing manual pages, may
+// remain).
+TEST(DebianPackageTest, BuildsWithDependenciesAndLintianFindsNoErrors)
+{
+    QTemporaryDir dir;
+    const ProgramRun pack = run(QStringLiteral("cpack"),
+                                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), dir.path(),
+                                 QStringLiteral("--config"), QStringLiteral(QUILLBOX_BUILD_DIR "/CPackConfig.cmake")},
+                                QProcessEnvironment::systemEnvironment(), 240000);
+    ASSERT_EQ(pack.exitCode, 0) << pack.output.toStdString();
+    const QStringList debs = QDir(dir.path()).entryList({QStringLiteral("*.deb")});
+    ASSERT_EQ(debs.size(), 1);
+    const QString deb = dir.filePath(debs.first());
+
+    const ProgramRun fields = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")},
+                                  QProcessEnvironment::systemEnvironment());
+    for (const char *needed : {"libqt6webenginewidgets6", "libmspack0", "libsdl2-mixer-2.0-0", "xdg-utils",
+                               "shared-mime-info"})
+        EXPECT_TRUE(fields.output.contains(needed)) << needed << " in " << fields.output.toStdString();
+
+    const ProgramRun lint = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb},
+                                QProcessEnvironment::systemEnvironment(), 240000);
+    EXPECT_EQ(lint.exitCode, 0) << lint.output.toStdString();
+    EXPECT_FALSE(lint.output.contains("\nE: ") || lint.output.startsWith("E: ")) << lint.output.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "thumbnail.h"
+
+#include "cabinet/cabfiles.h"
+#include "content/kinds.h"
+#include "content/selectpackage.h"
+#include "content/workfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+// The icon is compiled into this library; a static library's resources are
+// registered only when asked.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(thumbnailer);
+}
+
+namespace thumbnail {
+namespace {
+
+// A thumbnail needs a page and a few pictures; anything near the program's
+// own limits is no package worth unpacking for a picture.
+constexpr int64_t unpackedBytesLimit = int64_t{64} << 20;
+constexpr int unpackedFilesLimit = 500;
+
+QString known(const QString &folder, const char *name)
+{
+    return content::findKnownFile(folder, QString::fromLatin1(name));
+}
+
+// A file of the unpacked copy named by the package, kept inside the copy.
+QString inside(const QString &folder, const QString &relative)
+{
+    if (relative.isEmpty())
+        return {};
+    QString name = relative;
+    name.replace(u'\\', u'/');
+    const QString found = name.contains(u'/') ? QDir(folder).filePath(name)
+                                              : content::findKnownFile(folder, name);
+    const QString canonical = QFileInfo(found).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath() + u'/';
+    if (canonical.isEmpty() || !canonical.startsWith(root) || !QFileInfo(canonical).isFile())
+        return {};
+    return canonical;
+}
+
+// An animation that names no picture still holds one: the first by name.
+QString firstPicture(const QString &folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        if (!QImageReader::imageFormat(file.filePath()).isEmpty())
+            return file.filePath();
+    }
+    return {};
+}
+
+Plan planFor(int kind, const QString &folder)
+{
+    switch (kind) {
+    case content::kindLetter:
+    case content::kindEcard:
+        if (const QString page = known(folder, content::flavorHtmName); !page.isEmpty())
+            return {Source::Page, page};
+        break;
+    case content::kindAnimation:
+        if (const QString frame = inside(folder, content::replaceValue(folder)); !frame.isEmpty())
+            return {Source::Picture, frame};
+        if (const QString picture = firstPicture(folder); !picture.isEmpty())
+            return {Source::Picture, picture};
+        break;
+    case content::kindSkin:
+        if (const QString picture = known(folder, content::thumbnailGifName); !picture.isEmpty())
+            return {Source::Picture, picture};
+        break;
+    default:
+        break;
+    }
+    return {Source::Icon, {}};
+}
+
+// A renamed package: a page makes it a Letter, a thumbnail a Skin, a
+// picture named by its Replace value an Animation; anything else a Sound.
+int kindByContents(const QString &folder)
+{
+    if (!known(folder, content::flavorHtmName).isEmpty())
+        return content::kindLetter;
+    if (!known(folder, content::thumbnailGifName).isEmpty())
+        return content::kindSkin;
+    const QString replaced = inside(folder, content::replaceValue(folder));
+    if (!replaced.isEmpty() && !QImageReader::imageFormat(replaced).isEmpty())
+        return content::kindAnimation;
+    return content::kindSound;
+}
+
+} // namespace
+
+bool unpack(const QString &package, const QString &scratchFolder, Plan &plan, QString &error)
+{
+    const QFileInfo file(package);
+    if (!file.isFile()) {
+        error = QStringLiteral("%1 is no file").arg(package);
+        return false;
+    }
+    TCABFile::extractionLimits() = {unpackedBytesLimit, unpackedFilesLimit};
+    TCABFile cabinet;
+    cabinet.setCABFile(file.absoluteFilePath());
+    cabinet.setTargetPath(scratchFolder);
+    cabinet.ReadContents();
+    if (cabinet.CABFileContents()->Count() == 0) {
+        error = QStringLiteral("%1 is no content package: %2").arg(package, cabinet.ErrorString());
+        return false;
+    }
+    cabinet.Decompress();
+    const int kind = content::kindForPackagePath(package).value_or(kindByContents(scratchFolder));
+    plan = planFor(kind, scratchFolder);
+    return true;
+}
+
+QImage fitted(const QImage &image, int size)
+{
+    if (image.isNull() || size <= 0)
+        return {};
+    QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Rounding may leave the longer side a pixel short.
+    if (scaled.width() != size && scaled.height() != size)
+        scaled = image.width() >= image.height() ? image.scaledToWidth(size, Qt::SmoothTransformation)
+                                                 : image.scaledToHeight(size, Qt::SmoothTransformation);
+    return scaled.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage icon(int size)
+{
+    registerResources();
+    return fitted(QImage(QStringLiteral(":/thumbnailer/quillbox.png")), size);
+}
+
+bool isBlank(const QImage &image)
+{
+    if (image.isNull())
+        return true;
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (line[x] != first)
+                return false;
+    }
+    return true;
+}
+
+bool save(const QImage &image, const QString &output, QString &error)
+{
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        error = QStringLiteral("cannot write %1: %2").arg(output, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace thumbnail

@@ -1,5 +1,8 @@
 #include "quillboxapplication.h"
 
+#include "accessibility.h"
+#include "translations.h"
+
 #include "platform/platformerror.h"
 
 #include <QFont>
@@ -15,6 +18,8 @@ QuillboxApplication::QuillboxApplication(int &argc, char **argv)
     // face keeps each line as narrow, so no text runs off its window.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     applyHintStyle(*this);
+    installAccessibleInterfaces();
+    installTranslations(*this);
 }
 
 bool QuillboxApplication::notify(QObject *receiver, QEvent *event)

@@ -163,7 +163,6 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Quillbox"));
-    applyFormPalette(this);
     setFont(formFont());
     // The controls sit at fixed places; a larger window would only show more
     // of the background.
@@ -173,6 +172,7 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     loadFormDescription();
     connectHandlers();
     setUpKeyboardAndReaders(*this);
+    applyFormPalette(this);
     fitFormToDesktop(this, {clientWidth, clientHeight});
     centreOnDesktop();
     m_state.programFolder = m_services.programFolder;
@@ -253,7 +253,7 @@ void TfrmMain::createEdits()
     // but does not change them, on the grey of a field that takes no input.
     for (QLineEdit *edit : {edtOldCollection, edtOldTitle}) {
         edit->setReadOnly(true);
-        setPaletteColour(edit, QPalette::Base, palette().color(QPalette::Window));
+        setPaletteColour(edit, QPalette::Base, formPalette().color(QPalette::Window));
     }
     edtRegistryID = makeEdit(this, "edtRegistryID", {}, navy);
     edtRegistryID->hide();

@@ -33,7 +33,6 @@ TfrmZoom::TfrmZoom(QWidget *owner, content::ZoomRequest request)
     , m_workArea(primaryWorkArea)
 {
     setObjectName(QStringLiteral("frmZoom"));
-    applyFormPalette(this);
     setWindowTitle(tr(content::zoomCaption));
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
@@ -56,6 +55,7 @@ TfrmZoom::TfrmZoom(QWidget *owner, content::ZoomRequest request)
     connect(btnClose, &QPushButton::clicked, this, [this] { runHandler([this] { btnCloseClick(); }); });
     applyLayout(content::zoomLayout(size()));
     TitleOnlyFrame::apply(this);
+    applyFormPalette(this);
 }
 
 bool TfrmZoom::event(QEvent *event)

@@ -30,7 +30,6 @@ AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const
     : QDialog(owner, frameFlags)
 {
     initPictures();
-    applyFormPalette(this);
     setWindowTitle(tr("Attention !"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
@@ -58,6 +57,7 @@ AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const
     setShowHint(btnOK, true);
 
     TitleOnlyFrame::apply(this);
+    applyFormPalette(this);
     fitFormToDesktop(this, {clientWidth, clientHeight});
     if (owner)
         centreOver(owner->window());
@@ -73,6 +73,7 @@ QLabel *AttentionWindow::addTextLine(const char *name, const QString &text, int 
     label->setFont(font);
     label->move(textLeft, top);
     label->adjustSize();
+    adoptFormPalette(label);
     m_lines.append(label);
     return label;
 }

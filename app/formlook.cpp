@@ -38,7 +38,27 @@ QPalette formPalette()
 
 void applyFormPalette(QWidget *window)
 {
-    window->setPalette(formPalette());
+    adoptFormPalette(window);
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->window() == window)
+            adoptFormPalette(control);
+    }
+}
+
+// Every colour explicit: a palette that sets none counts as unset in Qt.
+void adoptFormPalette(QWidget *control)
+{
+    const QPalette own = control->palette();
+    QPalette palette = formPalette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            if (own.isBrushSet(g, r))
+                palette.setBrush(g, r, own.brush(g, r));
+        }
+    }
+    control->setPalette(palette);
 }
 
 void setPaletteColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)

@@ -12,11 +12,14 @@ class QWidget;
 // black text.
 QPalette formPalette();
 
-// Gives `window` the form palette in full, so nothing it or its controls
-// draw is taken from the application's palette.  Call before its controls
-// are made: a control that sets one colour of its own copies the rest from
-// its parent at that moment.
+// Gives `window` and every control it has the form palette in full, each
+// control's own colours kept, so nothing they draw is taken from the
+// application's palette.  (Qt's handing down of a window's palette is not
+// enough: it skips controls whose class the application gives a palette.)
 void applyFormPalette(QWidget *window);
+
+// The same for a control added to such a window afterwards.
+void adoptFormPalette(QWidget *control);
 
 // Sets one colour role in every colour group of `widget`'s palette.
 void setPaletteColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour);

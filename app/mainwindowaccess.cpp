@@ -125,6 +125,8 @@ void setUpKeyboardAndReaders(TfrmMain &window)
     }
 
     window.ContentHtmlPanel->setAccessibleName(TfrmMain::tr("Preview"));
+    // Reached by Tab like any control; the ring shows where the focus is.
+    window.ContentHtmlPanel->setFocusPolicy(Qt::StrongFocus);
     window.ContentRadioGroup->setAccessibleName(TfrmMain::tr("Content kind"));
 
     // Enter presses the focused button, as in a dialog.

@@ -11,15 +11,15 @@ static void initTranslationResources()
     Q_INIT_RESOURCE(quillbox_translations);
 }
 
-int installTranslations(QCoreApplication &application, const QLocale &locale)
+QList<QTranslator *> installTranslations(QCoreApplication &application, const QLocale &locale)
 {
     initTranslationResources();
-    int installed = 0;
+    QList<QTranslator *> installed;
     const auto install = [&](const QString &name, const QString &folder) {
         auto *translator = new QTranslator(&application);
         if (translator->load(locale, name, QStringLiteral("_"), folder) &&
             QCoreApplication::installTranslator(translator)) {
-            ++installed;
+            installed.append(translator);
         } else {
             delete translator;
         }

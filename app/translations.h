@@ -3,10 +3,12 @@
 // file dialog) from Qt's installed translations, and ours from the
 // translations built into the program.  English, the texts as designed, is
 // what shows where no translation exists.
+#include <QList>
 #include <QLocale>
 
 class QCoreApplication;
+class QTranslator;
 
-// Loads and installs the translations for `locale` that exist; returns the
-// number installed.
-int installTranslations(QCoreApplication &application, const QLocale &locale = QLocale());
+// Loads and installs the translations for `locale` that exist, owned by
+// `application`; returns those installed.
+QList<QTranslator *> installTranslations(QCoreApplication &application, const QLocale &locale = QLocale());

@@ -4,147 +4,175 @@
 <context>
     <name>AttentionWindow</name>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="34"/>
+        <location filename="../../app/attentionwindow.cpp" line="33"/>
         <source>Attention !</source>
-        <translation type="unfinished"></translation>
+        <translation>Achtung !</translation>
     </message>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="50"/>
+        <location filename="../../app/attentionwindow.cpp" line="49"/>
         <source>Exclamation mark</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausrufezeichen</translation>
     </message>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="52"/>
+        <location filename="../../app/attentionwindow.cpp" line="51"/>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="57"/>
+        <location filename="../../app/attentionwindow.cpp" line="56"/>
         <source>Close this window</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Fenster schließen</translation>
+    </message>
+</context>
+<context>
+    <name>RadioGroup</name>
+    <message>
+        <location filename="../../content/kinds.cpp" line="17"/>
+        <source>Letter</source>
+        <translation>Brief</translation>
+    </message>
+    <message>
+        <location filename="../../content/kinds.cpp" line="18"/>
+        <source>Ecard</source>
+        <translation>E-Karte</translation>
+    </message>
+    <message>
+        <location filename="../../content/kinds.cpp" line="19"/>
+        <source>Sound</source>
+        <translation>Klang</translation>
+    </message>
+    <message>
+        <location filename="../../content/kinds.cpp" line="20"/>
+        <source>Animation</source>
+        <translation>Animation</translation>
+    </message>
+    <message>
+        <location filename="../../content/kinds.cpp" line="21"/>
+        <source>Skin</source>
+        <translation>Skin</translation>
     </message>
 </context>
 <context>
     <name>TfrmMain</name>
     <message>
-        <location filename="../../app/mainwindowaccess.cpp" line="123"/>
+        <location filename="../../app/mainwindowaccess.cpp" line="127"/>
         <source>Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorschau</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindowaccess.cpp" line="124"/>
+        <location filename="../../app/mainwindowaccess.cpp" line="130"/>
         <source>Content kind</source>
-        <translation type="unfinished"></translation>
+        <translation>Inhaltsart</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="165"/>
         <source>Quillbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Quillbox</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="244"/>
         <source>Old Collection:</source>
-        <translation type="unfinished"></translation>
+        <translation>Alte Sammlung:</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="246"/>
         <source>Old Title:</source>
-        <translation type="unfinished"></translation>
+        <translation>Alter Titel:</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="248"/>
         <source>New Collection:</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Sammlung:</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="250"/>
         <source>New Title:</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Titel:</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="266"/>
         <source>Select</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswählen</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="267"/>
         <source>Select a IncrediMail content file</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine IncrediMail-Inhaltsdatei auswählen</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="268"/>
         <source>Convert</source>
-        <translation type="unfinished"></translation>
+        <translation>Umwandeln</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="269"/>
         <source>Embed new collection and/or title in IncrediMail content file</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Sammlung und/oder neuen Titel in die IncrediMail-Inhaltsdatei schreiben</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="270"/>
         <source>Extract</source>
-        <translation type="unfinished"></translation>
+        <translation>Entpacken</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="271"/>
         <source>Extract images and sounds for later use</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder und Klänge zur späteren Verwendung entpacken</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="272"/>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Abspielen</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="272"/>
         <source>Play sound file</source>
-        <translation type="unfinished"></translation>
+        <translation>Klangdatei abspielen</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="273"/>
         <source>Full preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vollbild</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="273"/>
         <source>View content fullscreen</source>
-        <translation type="unfinished"></translation>
+        <translation>Inhalt im Vollbild ansehen</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="275"/>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopp</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="275"/>
         <source>Stop playing sound file</source>
-        <translation type="unfinished"></translation>
+        <translation>Klangdatei anhalten</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="276"/>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="277"/>
         <source>Display help information about this program</source>
-        <translation type="unfinished"></translation>
+        <translation>Hilfe zu diesem Programm anzeigen</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="278"/>
         <source>Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="278"/>
         <source>Close this program</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Programm schließen</translation>
     </message>
     <message>
         <location filename="../../app/UnitMain.cpp" line="431"/>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Warnung</translation>
     </message>
 </context>
 <context>
@@ -152,32 +180,32 @@
     <message>
         <location filename="../../app/UnitWarning.cpp" line="9"/>
         <source>IncrediMail is still open,</source>
-        <translation type="unfinished"></translation>
+        <translation>IncrediMail ist noch geöffnet,</translation>
     </message>
     <message>
         <location filename="../../app/UnitWarning.cpp" line="10"/>
         <source>you have to close it before continuing!</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie müssen es schließen, bevor Sie fortfahren!</translation>
     </message>
     <message>
         <location filename="../../app/UnitWarning.cpp" line="21"/>
         <source>It seems IncrediMail is opened.</source>
-        <translation type="unfinished"></translation>
+        <translation>IncrediMail scheint geöffnet zu sein.</translation>
     </message>
     <message>
         <location filename="../../app/UnitWarning.cpp" line="22"/>
         <source>You need to close it as Quillbox will not</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitte schließen Sie es, da Quillbox sonst nicht</translation>
     </message>
     <message>
         <location filename="../../app/UnitWarning.cpp" line="23"/>
         <source>function properly otherwise. </source>
-        <translation type="unfinished"></translation>
+        <translation>richtig funktioniert. </translation>
     </message>
     <message>
         <location filename="../../app/UnitWarning.cpp" line="24"/>
         <source>Now close IncrediMail before clicking the OK button.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen Sie IncrediMail jetzt und klicken Sie dann auf OK.</translation>
     </message>
 </context>
 <context>
@@ -185,12 +213,12 @@
     <message>
         <location filename="../../content/zoompreview.h" line="12"/>
         <source>Content Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Inhaltsvorschau</translation>
     </message>
     <message>
         <location filename="../../content/zoompreview.h" line="13"/>
         <source>Close Preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorschau schließen</translation>
     </message>
 </context>
 </TS>

@@ -78,11 +78,19 @@ void applyScale(QWidget *window, double factor)
     const QSize design = window->property(designSizeProperty).toSize();
     window->setProperty(scaleProperty, factor);
     window->setFixedSize(scaled(design.width(), factor), scaled(design.height(), factor));
-    scaleFont(window, factor);
+    QList<QWidget *> widgets{window};
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         if (widget->window() == window)
-            scaleFont(widget, factor);
+            widgets.append(widget);
     }
+    // A control's own font may leave its size to the window's: every design
+    // size is read before the first one changes.
+    for (QWidget *widget : widgets) {
+        if (widget->testAttribute(Qt::WA_SetFont))
+            designValue(widget, designFontProperty, widget->font().pointSizeF());
+    }
+    for (QWidget *widget : widgets)
+        scaleFont(widget, factor);
     for (QObject *object : window->children()) {
         auto *child = qobject_cast<QWidget *>(object);
         if (child && !child->isWindow())

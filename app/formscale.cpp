@@ -134,8 +134,10 @@ void keepOnScreen(QWidget *window)
     if (available.contains(frame))
         return;
     QPoint place = frame.topLeft();
-    place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
-    place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
+    const QPoint last(std::max(available.left(), available.right() - frame.width() + 1),
+                      std::max(available.top(), available.bottom() - frame.height() + 1));
+    place.setX(std::clamp(place.x(), available.left(), last.x()));
+    place.setY(std::clamp(place.y(), available.top(), last.y()));
     window->move(place);
 }
 

@@ -14,11 +14,16 @@ constexpr std::array<const char *, 2> soundMasks{"*.mid", "*.wav"};
 // For Animation both the sub-folder and the registry kind name are "Image":
 // that is how the mail client stores them.
 const std::array<ContentKind, kindCount> kindTable{{
-    {QT_TRANSLATE_NOOP("RadioGroup", "Letter"), "Letter", ".imf", "Letter", PreviewRule::FlavorPage, false, true, pictureMasks},
-    {QT_TRANSLATE_NOOP("RadioGroup", "Ecard"), "Ecard", ".imf", "Ecard", PreviewRule::FlavorPage, false, true, pictureMasks},
-    {QT_TRANSLATE_NOOP("RadioGroup", "Sound"), "Sound", ".imw", "Sound", PreviewRule::ProgramSoundPage, true, false, soundMasks},
-    {QT_TRANSLATE_NOOP("RadioGroup", "Animation"), "Image", ".imi", "Image", PreviewRule::ReplaceValue, false, false, pictureMasks},
-    {QT_TRANSLATE_NOOP("RadioGroup", "Skin"), "Skin", ".ims", "Skin", PreviewRule::SkinThumbnail, false, false, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Letter"),
+     "Letter", ".imf", "Letter", PreviewRule::FlavorPage, false, true, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Ecard"),
+     "Ecard", ".imf", "Ecard", PreviewRule::FlavorPage, false, true, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Sound"),
+     "Sound", ".imw", "Sound", PreviewRule::ProgramSoundPage, true, false, soundMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Animation"),
+     "Image", ".imi", "Image", PreviewRule::ReplaceValue, false, false, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Skin"),
+     "Skin", ".ims", "Skin", PreviewRule::SkinThumbnail, false, false, pictureMasks},
 }};
 
 } // namespace

@@ -32,22 +32,22 @@
         <translation>Brief</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="18"/>
+        <location filename="../../content/kinds.cpp" line="19"/>
         <source>Ecard</source>
         <translation>E-Karte</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="19"/>
+        <location filename="../../content/kinds.cpp" line="21"/>
         <source>Sound</source>
         <translation>Klang</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="20"/>
+        <location filename="../../content/kinds.cpp" line="23"/>
         <source>Animation</source>
         <translation>Animation</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="21"/>
+        <location filename="../../content/kinds.cpp" line="25"/>
         <source>Skin</source>
         <translation>Skin</translation>
     </message>
@@ -219,6 +219,107 @@
         <location filename="../../content/zoompreview.h" line="13"/>
         <source>Close Preview</source>
         <translation>Vorschau schließen</translation>
+    </message>
+</context>
+<context>
+    <name>content</name>
+    <message>
+        <location filename="../../content/convertpackage.h" line="29"/>
+        <source>No file is selected, so there is nothing to convert.</source>
+        <translation>Es ist keine Datei ausgewählt, daher gibt es nichts umzuwandeln.</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertpackage.h" line="31"/>
+        <source>Please select a file first, then try this button again.</source>
+        <translation>Bitte wählen Sie zuerst eine Datei aus und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertpackage.h" line="37"/>
+        <source>%1 is damaged (%2), so it is not converted. Nothing was changed.</source>
+        <translation>%1 ist beschädigt (%2) und wird daher nicht umgewandelt. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertpackage.h" line="40"/>
+        <source>The new package cannot be written to %1: the folder does not exist or cannot be written. Nothing was changed.</source>
+        <translation>Das neue Paket kann nicht nach %1 geschrieben werden: Der Ordner fehlt oder ist schreibgeschützt. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertpackage.h" line="43"/>
+        <source>There is no folder for the new package. Nothing was changed.</source>
+        <translation>Es gibt keinen Ordner für das neue Paket. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertpackage.h" line="46"/>
+        <source>The new package could not be built. %1
+
+%2 is unchanged.</source>
+        <translation>Das neue Paket konnte nicht erstellt werden. %1
+
+%2 ist unverändert.</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertpackage.h" line="49"/>
+        <source>The new package could not be put in place as %1.
+
+%2 is unchanged.</source>
+        <translation>Das neue Paket konnte nicht als %1 abgelegt werden.
+
+%2 ist unverändert.</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertpackage.h" line="52"/>
+        <source>The new package is in place, but %1 could not be deleted (read-only or in use).</source>
+        <translation>Das neue Paket ist abgelegt, aber %1 konnte nicht gelöscht werden (schreibgeschützt oder in Gebrauch).</translation>
+    </message>
+    <message>
+        <location filename="../../content/mediaops.h" line="16"/>
+        <source>Select a directory to save the sounds in</source>
+        <translation>Ordner zum Speichern der Klänge auswählen</translation>
+    </message>
+    <message>
+        <location filename="../../content/mediaops.h" line="18"/>
+        <source>Select a directory to save the graphics in</source>
+        <translation>Ordner zum Speichern der Bilder auswählen</translation>
+    </message>
+    <message>
+        <location filename="../../content/mediaops.h" line="23"/>
+        <source>No soundfile is selected, so there is nothing to play.</source>
+        <translation>Es ist keine Klangdatei ausgewählt, daher gibt es nichts abzuspielen.</translation>
+    </message>
+    <message>
+        <location filename="../../content/mediaops.h" line="24"/>
+        <source>Please select a soundfile first, then try this button</source>
+        <translation>Bitte wählen Sie zuerst eine Klangdatei aus und versuchen Sie</translation>
+    </message>
+    <message>
+        <location filename="../../content/mediaops.h" line="25"/>
+        <source>again.</source>
+        <translation>es dann erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../content/selectpackage.h" line="19"/>
+        <source>Cannot open! %1 not found.</source>
+        <translation>Öffnen nicht möglich! %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../../content/selectpackage.h" line="21"/>
+        <source>The package &quot;%1&quot; is damaged and was read only in part.</source>
+        <translation>Das Paket „%1“ ist beschädigt und wurde nur teilweise gelesen.</translation>
+    </message>
+    <message>
+        <location filename="../../content/selectpackage.h" line="22"/>
+        <source>The package &quot;%1&quot; was read only in part.</source>
+        <translation>Das Paket „%1“ wurde nur teilweise gelesen.</translation>
+    </message>
+    <message>
+        <location filename="../../content/selectpackage.h" line="23"/>
+        <source>Not read:</source>
+        <translation>Nicht gelesen:</translation>
+    </message>
+    <message>
+        <location filename="../../content/selectpackage.h" line="24"/>
+        <source>What could be read is shown.</source>
+        <translation>Angezeigt wird, was gelesen werden konnte.</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,9 @@
 #include "radiogroup.h"
 #include "translations.h"
 
+#include "content/convertpackage.h"
+#include "content/texts.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QHash>
@@ -467,8 +470,9 @@ TEST(TranslationsTest, QtsTextsAndOursFollowTheLocale)
             EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(row.cancel));
         }
         EXPECT_EQ(TfrmMain::tr("Select"), QString::fromUtf8(row.select));
-        EXPECT_EQ(TfrmMain::tr("Old Collection:") == QStringLiteral("Old Collection:"),
-                  row.locale.language() != QLocale::German);
+        const bool english = row.locale.language() != QLocale::German;
+        EXPECT_EQ(TfrmMain::tr("Old Collection:") == QStringLiteral("Old Collection:"), english);
+        EXPECT_EQ(content::translated(content::convertNoticeLine1) == content::convertNoticeLine1, english);
         for (QTranslator *translator : installed) {
             QCoreApplication::removeTranslator(translator);
             delete translator;

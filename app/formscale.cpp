@@ -1,6 +1,7 @@
 #include "formscale.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -170,7 +171,40 @@ public:
     }
 };
 
+class DialogFit : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        // Our own windows are fitted by their form scale, or fill the work
+        // area by design; both have a fixed size.
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || dialog->minimumSize() == dialog->maximumSize())
+            return false;
+        QPointer<QWidget> guard(dialog);
+        QTimer::singleShot(0, this, [guard] {
+            const QScreen *screen = guard ? screenOf(guard) : nullptr;
+            if (!screen || !guard->isVisible())
+                return;
+            const QSize room = screen->availableGeometry().size() - frameOf(guard);
+            if (guard->width() > room.width() || guard->height() > room.height())
+                guard->resize(guard->size().boundedTo(room));
+            keepOnScreen(guard);
+        });
+        return false;
+    }
+};
+
 } // namespace
+
+void keepDialogsOnScreen(QCoreApplication &application)
+{
+    application.installEventFilter(new DialogFit(&application));
+}
 
 double formScaleFor(QSize designSize, QSize frame, QSize available, double desktopPointSize)
 {

@@ -6,6 +6,7 @@
 // whole layout shrinks until the window fits, rather than being cut off.
 #include <QSize>
 
+class QCoreApplication;
 class QWidget;
 
 // The desktop font size at which the windows show at their designed size.
@@ -23,3 +24,8 @@ void fitFormToDesktop(QWidget *window, QSize designSize);
 
 // The factor the window is scaled by now (1 when it was never scaled).
 double formScale(const QWidget *window);
+
+// Qt's own dialogs (files, folders, message boxes) size themselves by the
+// desktop's font; each one that would reach past the available area when it
+// shows is made smaller, as far as it allows, and moved inside.
+void keepDialogsOnScreen(QCoreApplication &application);

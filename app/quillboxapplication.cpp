@@ -1,6 +1,7 @@
 #include "quillboxapplication.h"
 
 #include "accessibility.h"
+#include "formscale.h"
 #include "translations.h"
 
 #include "platform/platformerror.h"
@@ -24,6 +25,7 @@ QuillboxApplication::QuillboxApplication(int &argc, char **argv)
     applyHintStyle(*this);
     installAccessibleInterfaces();
     installTranslations(*this);
+    keepDialogsOnScreen(*this);
 }
 
 bool QuillboxApplication::notify(QObject *receiver, QEvent *event)

@@ -14,6 +14,7 @@
 #include "content/previewsandbox.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,6 +93,32 @@ TEST_F(ScaleTest, TheFormFollowsTheDesktopFontSize)
     EXPECT_NEAR(window->Label1->font().pointSizeF(), 8 * factor, 0.01);
     EXPECT_NEAR(window->btnSelect->font().pointSizeF(), 8 * factor, 0.01);
     expectInsideScreen(window.get());
+    window.reset();
+    QApplication::setFont(desktop);
+}
+
+// Qt's own dialogs follow the desktop's font, not the form scale: one that
+// would reach past the screen is made smaller and moved inside.
+TEST_F(ScaleTest, QtsOwnDialogsAreKeptOnScreen)
+{
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSizeF(20);
+    QApplication::setFont(large);
+    auto window = makeWindow();
+    showSettled(window.get());
+    QFileDialog *dialog = window->ContentDialog;
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTest::qWait(300);
+    const QRect available = dialog->screen()->availableGeometry();
+    const QSize least = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+    if (least.width() <= available.width() && least.height() <= available.height()) {
+        EXPECT_TRUE(available.contains(dialog->frameGeometry()));
+    } else {
+        EXPECT_TRUE(available.contains(dialog->frameGeometry().topLeft()));
+    }
+    dialog->hide();
     window.reset();
     QApplication::setFont(desktop);
 }

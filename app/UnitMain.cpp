@@ -5,8 +5,11 @@
 #include "activeform.h"
 #include "clientdatafolder.h"
 #include "drawedge.h"
+#include "formlook.h"
+#include "formscale.h"
 #include "gradient.h"
 #include "hintswitch.h"
+#include "mainwindowaccess.h"
 #include "quillboxapplication.h"
 #include "radiogroup.h"
 #include "settingslocation.h"
@@ -68,14 +71,6 @@ QFont formFont()
     return font;
 }
 
-void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, role, colour);
-    widget->setPalette(palette);
-}
-
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
 {
     auto *label = new QLabel(text, parent);
@@ -83,7 +78,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x,
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    setTextColour(label, QPalette::WindowText, navy);
+    setPaletteColour(label, QPalette::WindowText, navy);
     label->move(x, y);
     label->adjustSize();
     return label;
@@ -94,7 +89,7 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, const QRect &place, const
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(place);
-    setTextColour(edit, QPalette::Text, colour);
+    setPaletteColour(edit, QPalette::Text, colour);
     return edit;
 }
 
@@ -105,7 +100,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     button->setObjectName(QLatin1String(name));
     button->setGeometry(x, buttonsTop, 75, 25);
     button->setToolTip(hint);
-    setTextColour(button, QPalette::ButtonText, navy);
+    setPaletteColour(button, QPalette::ButtonText, navy);
     return button;
 }
 
@@ -169,7 +164,7 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Quillbox"));
+    setWindowTitle(tr("Quillbox"));
     setFont(formFont());
     // The controls sit at fixed places; a larger window would only show more
     // of the background.
@@ -178,6 +173,9 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     createComponents();
     loadFormDescription();
     connectHandlers();
+    setUpKeyboardAndReaders(*this);
+    applyFormPalette(this);
+    fitFormToDesktop(this, {clientWidth, clientHeight});
     centreOnDesktop();
     m_state.programFolder = m_services.programFolder;
     runHandler([this] { FormCreate(); });
@@ -206,8 +204,8 @@ void TfrmMain::createControls()
     // application's style sheet, its font, so each item gets both itself.
     for (int i = 0; i < ContentRadioGroup->count(); ++i) {
         ContentRadioGroup->item(i)->setFont(groupFont);
-        setTextColour(ContentRadioGroup->item(i), QPalette::WindowText, navy);
-        setTextColour(ContentRadioGroup->item(i), QPalette::ButtonText, navy);
+        setPaletteColour(ContentRadioGroup->item(i), QPalette::WindowText, navy);
+        setPaletteColour(ContentRadioGroup->item(i), QPalette::ButtonText, navy);
     }
     createButtons();
 }
@@ -245,17 +243,20 @@ void TfrmMain::createPreviewPanel()
 
 void TfrmMain::createEdits()
 {
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Old Collection:"), 40, 404);
+    Label1 = makeLabel(this, "Label1", tr("Old Collection:"), 40, 404);
     edtOldCollection = makeEdit(this, "edtOldCollection", {144, 402, 369, 21}, navy);
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Old Title:"), 40, 428);
+    Label3 = makeLabel(this, "Label3", tr("Old Title:"), 40, 428);
     edtOldTitle = makeEdit(this, "edtOldTitle", {144, 426, 369, 21}, navy);
-    Label2 = makeLabel(this, "Label2", QStringLiteral("New Collection:"), 40, 452);
+    Label2 = makeLabel(this, "Label2", tr("New Collection:"), 40, 452);
     edtNewCollection = makeEdit(this, "edtNewCollection", {144, 450, 369, 21}, maroon);
-    Label4 = makeLabel(this, "Label4", QStringLiteral("New Title:"), 40, 476);
+    Label4 = makeLabel(this, "Label4", tr("New Title:"), 40, 476);
     edtNewTitle = makeEdit(this, "edtNewTitle", {144, 474, 369, 21}, maroon);
-    // The old values come from the package; the user reads them only.
-    edtOldCollection->setEnabled(false);
-    edtOldTitle->setEnabled(false);
+    // The old values come from the package: the user reads and copies them
+    // but does not change them, on the grey of a field that takes no input.
+    for (QLineEdit *edit : {edtOldCollection, edtOldTitle}) {
+        edit->setReadOnly(true);
+        setPaletteColour(edit, QPalette::Base, formPalette().color(QPalette::Window));
+    }
     edtRegistryID = makeEdit(this, "edtRegistryID", {}, navy);
     edtRegistryID->hide();
     edtFilename = makeEdit(this, "edtFilename", {}, navy);
@@ -264,19 +265,19 @@ void TfrmMain::createEdits()
 
 void TfrmMain::createButtons()
 {
-    btnSelect = makeButton(this, "btnSelect", QStringLiteral("Select"),
-                           QStringLiteral("Select a IncrediMail content file"), 24);
-    btnConvert = makeButton(this, "btnConvert", QStringLiteral("Convert"),
-                            QStringLiteral("Embed new collection and/or title in IncrediMail content file"), 119);
-    btnExtract = makeButton(this, "btnExtract", QStringLiteral("Extract"),
-                            QStringLiteral("Extract images and sounds for later use"), 215);
-    btnPlay = makeButton(this, "btnPlay", QStringLiteral("Play"), QStringLiteral("Play sound file"), 312);
-    btnZoom = makeButton(this, "btnZoom", QStringLiteral("Full preview"), QStringLiteral("View content fullscreen"),
+    btnSelect = makeButton(this, "btnSelect", tr("Select"),
+                           tr("Select a IncrediMail content file"), 24);
+    btnConvert = makeButton(this, "btnConvert", tr("Convert"),
+                            tr("Embed new collection and/or title in IncrediMail content file"), 119);
+    btnExtract = makeButton(this, "btnExtract", tr("Extract"),
+                            tr("Extract images and sounds for later use"), 215);
+    btnPlay = makeButton(this, "btnPlay", tr("Play"), tr("Play sound file"), 312);
+    btnZoom = makeButton(this, "btnZoom", tr("Full preview"), tr("View content fullscreen"),
                          312);
-    btnStop = makeButton(this, "btnStop", QStringLiteral("Stop"), QStringLiteral("Stop playing sound file"), 408);
-    btnHelp = makeButton(this, "btnHelp", QStringLiteral("Help"),
-                         QStringLiteral("Display help information about this program"), 504);
-    btnExit = makeButton(this, "btnExit", QStringLiteral("Exit"), QStringLiteral("Close this program"), 599);
+    btnStop = makeButton(this, "btnStop", tr("Stop"), tr("Stop playing sound file"), 408);
+    btnHelp = makeButton(this, "btnHelp", tr("Help"),
+                         tr("Display help information about this program"), 504);
+    btnExit = makeButton(this, "btnExit", tr("Exit"), tr("Close this program"), 599);
 }
 
 void TfrmMain::connectHandlers()
@@ -450,7 +451,7 @@ void TfrmMain::applySelection(const content::SelectResult &result)
     if (m_recentFileSink)
         m_recentFileSink(result.selectedPackagePath);
     for (const QString &warning : result.warnings)
-        QMessageBox::warning(this, QStringLiteral("Warning"), warning);
+        QMessageBox::warning(this, tr("Warning"), warning);
 }
 
 namespace {

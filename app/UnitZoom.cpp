@@ -1,6 +1,8 @@
 #include "UnitZoom.h"
 
+#include "accessibility.h"
 #include "activeform.h"
+#include "formlook.h"
 #include "gradient.h"
 #include "quillboxapplication.h"
 #include "titleonlyframe.h"
@@ -31,7 +33,7 @@ TfrmZoom::TfrmZoom(QWidget *owner, content::ZoomRequest request)
     , m_workArea(primaryWorkArea)
 {
     setObjectName(QStringLiteral("frmZoom"));
-    setWindowTitle(QString::fromLatin1(content::zoomCaption));
+    setWindowTitle(tr(content::zoomCaption));
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
@@ -40,9 +42,10 @@ TfrmZoom::TfrmZoom(QWidget *owner, content::ZoomRequest request)
 
     Gradient1 = new TGradient(QColor(70, 163, 255), QColor(240, 248, 255), this);
     Gradient1->setObjectName(QStringLiteral("Gradient1"));
+    setDecorative(Gradient1);
     ZoomedContentPanel = new QWebEngineView(this);
     ZoomedContentPanel->setObjectName(QStringLiteral("ZoomedContentPanel"));
-    btnClose = new QPushButton(QString::fromLatin1(content::zoomCloseCaption), this);
+    btnClose = new QPushButton(tr(content::zoomCloseCaption), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     QPalette palette = btnClose->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -52,6 +55,7 @@ TfrmZoom::TfrmZoom(QWidget *owner, content::ZoomRequest request)
     connect(btnClose, &QPushButton::clicked, this, [this] { runHandler([this] { btnCloseClick(); }); });
     applyLayout(content::zoomLayout(size()));
     TitleOnlyFrame::apply(this);
+    applyFormPalette(this);
 }
 
 bool TfrmZoom::event(QEvent *event)

@@ -1,10 +1,14 @@
 #include "attentionwindow.h"
 
+#include "accessibility.h"
 #include "activeform.h"
+#include "formlook.h"
+#include "formscale.h"
 #include "gradient.h"
 #include "hintswitch.h"
 #include "titleonlyframe.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +30,7 @@ AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const
     : QDialog(owner, frameFlags)
 {
     initPictures();
-    setWindowTitle(QStringLiteral("Attention !"));
+    setWindowTitle(tr("Attention !"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
@@ -35,22 +39,26 @@ AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const
     Gradient1 = new TGradient(colorBegin, colorEnd, this);
     Gradient1->setObjectName(QStringLiteral("Gradient1"));
     Gradient1->setGeometry(0, 0, 497, 209);
+    setDecorative(Gradient1);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(32, 32, 81, 105);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/exclamation.png")));
+    Image1->setAccessibleName(tr("Exclamation mark"));
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(224, 168, 75, 25);
     btnOK->setDefault(true);
     btnOK->setFocus();
-    btnOK->setToolTip(QStringLiteral("Close this window"));
+    btnOK->setToolTip(tr("Close this window"));
     setShowHint(btnOK, true);
 
     TitleOnlyFrame::apply(this);
+    applyFormPalette(this);
+    fitFormToDesktop(this, {clientWidth, clientHeight});
     if (owner)
         centreOver(owner->window());
 }
@@ -65,14 +73,33 @@ QLabel *AttentionWindow::addTextLine(const char *name, const QString &text, int 
     label->setFont(font);
     label->move(textLeft, top);
     label->adjustSize();
+    adoptFormPalette(label);
+    m_lines.append(label);
     return label;
+}
+
+QString AttentionWindow::messageText() const
+{
+    QStringList lines;
+    for (const QLabel *label : m_lines) {
+        if (!label->text().trimmed().isEmpty())
+            lines.append(label->text());
+    }
+    return lines.join(u'\n');
 }
 
 bool AttentionWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         becomesActiveForm(this);
-    return QDialog::event(event);
+    const bool handled = QDialog::event(event);
+    // Announced once shown, when the window's own handlers have filled in its
+    // lines.
+    if (event->type() == QEvent::Show) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+    return handled;
 }
 
 // The owner may not be on screen yet (the warning comes before the main

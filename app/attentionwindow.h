@@ -3,6 +3,8 @@
 // captioned "Attention !" without title-bar buttons, a gradient background,
 // the exclamation picture, lines of bold text and an OK button.
 #include <QDialog>
+#include <QList>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -19,6 +21,9 @@ public:
     QLabel *Image1 = nullptr;
     QPushButton *btnOK = nullptr;
 
+    // The lines of text as they read now, empty ones left out, one a line.
+    QString messageText() const;
+
 protected:
     AttentionWindow(QWidget *owner, const QColor &colorBegin, const QColor &colorEnd);
 
@@ -30,4 +35,6 @@ protected:
 
 private:
     void centreOver(const QWidget *owner);
+
+    QList<QLabel *> m_lines;
 };

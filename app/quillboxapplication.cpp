@@ -1,5 +1,9 @@
 #include "quillboxapplication.h"
 
+#include "accessibility.h"
+#include "formscale.h"
+#include "translations.h"
+
 #include "platform/platformerror.h"
 
 #include <QFont>
@@ -14,7 +18,14 @@ QuillboxApplication::QuillboxApplication(int &argc, char **argv)
     // The windows are laid out for Tahoma, which Linux rarely has; a condensed
     // face keeps each line as narrow, so no text runs off its window.
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+    // The hint style below is a style sheet, under which Qt would stop handing
+    // a window's palette and font down to its controls; each window carries
+    // its own (the form palette, the form font and its scale).
+    setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     applyHintStyle(*this);
+    installAccessibleInterfaces();
+    installTranslations(*this);
+    keepDialogsOnScreen(*this);
 }
 
 bool QuillboxApplication::notify(QObject *receiver, QEvent *event)

@@ -1,4 +1,5 @@
 #include "content/convertpackage.h"
+#include "content/texts.h"
 
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
@@ -251,14 +252,14 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
 {
     Q_ASSERT(isValidKind(request.kind));
     ConvertResult result;
-    const QStringList notice{convertNoticeLine1, convertNoticeLine2, QString(), QString()};
+    const QStringList notice{translated(convertNoticeLine1), translated(convertNoticeLine2), QString(), QString()};
     if (request.selectedPackagePath.isEmpty()) {
         result.notice = notice;
         return result;
     }
     if (!request.selectionProblem.isEmpty())
         return failed(result, ConvertOutcome::Refused,
-                      damagedSelectionMessage.arg(request.selectedPackageName, request.selectionProblem));
+                      translated(damagedSelectionMessage).arg(request.selectedPackageName, request.selectionProblem));
     // After a conversion the path still names the converted package, but the
     // working folder is empty: there is nothing to convert again.
     if (!workingFolderHoldsFiles(request.workingFolder)) {
@@ -271,11 +272,11 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     result.newTitle = values.title;
 
     if (request.clientDataFolder.isEmpty() || !isValidKind(request.kind))
-        return failed(result, ConvertOutcome::Refused, noClientFolderMessage);
+        return failed(result, ConvertOutcome::Refused, translated(noClientFolderMessage));
     const ContentKind &kind = contentKind(request.kind);
     const QString kindFolder = AddBackslash(request.clientDataFolder) + QString::fromLatin1(kind.subFolder);
     if (!isWritableFolder(kindFolder))
-        return failed(result, ConvertOutcome::Refused, targetFolderMessage.arg(kindFolder));
+        return failed(result, ConvertOutcome::Refused, translated(targetFolderMessage).arg(kindFolder));
 
     const QString extension = QString::fromLatin1(kind.extension);
     const auto taken = [&request](const QString &path) {
@@ -289,7 +290,7 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     const qsizetype nameBytes = std::max(QFile::encodeName(QFileInfo(names.targetPath).fileName()).size(),
                                          QFile::encodeName(names.cabinetName).size());
     if (nameBytes > maxFileNameBytes)
-        return failed(result, ConvertOutcome::Refused, nameTooLongMessage.arg(nameBytes));
+        return failed(result, ConvertOutcome::Refused, translated(nameTooLongMessage).arg(nameBytes));
     moveClientIndexFilesAside(request.clientDataFolder);
     const FlavorValues page{request.selectedPackageName, names.fileEntry, request.oldCollection,
                             values.collection,           request.oldTitle, names.numberedTitle};
@@ -307,18 +308,19 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     const QString cabinetPath = AddBackslash(request.workingFolder) + names.cabinetName;
     const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath, request.selectedPackagePath);
     if (!failure.isEmpty())
-        return failed(result, ConvertOutcome::Failed, buildFailedMessage.arg(failure, request.selectedPackageName));
+        return failed(result, ConvertOutcome::Failed,
+                      translated(buildFailedMessage).arg(failure, request.selectedPackageName));
     // Never over an existing file: a name taken since it was chosen fails
     // the move, and the selected package stays.
     if (!platform::moveFile(cabinetPath, names.targetPath)) {
         platform::deleteFile(cabinetPath);
         return failed(result, ConvertOutcome::Failed,
-                      moveFailedMessage.arg(names.targetPath, request.selectedPackageName));
+                      translated(moveFailedMessage).arg(names.targetPath, request.selectedPackageName));
     }
     // Only now, with the new package in its place, may the selected one go.
     if (!request.dialogFileName.isEmpty() && platform::fileExists(request.dialogFileName)
         && !platform::deleteFile(request.dialogFileName))
-        result.warnings << selectedNotDeletedMessage.arg(request.dialogFileName);
+        result.warnings << translated(selectedNotDeletedMessage).arg(request.dialogFileName);
 
     shell.open(names.targetPath, request.ownerWindow);
     DeleteFiles(request.workingFolder, everyName);

@@ -11,6 +11,7 @@
 // the selected package where it was and no new cabinet behind.
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 
@@ -24,32 +25,35 @@ class ShellOpener;
 namespace content {
 
 // The notice of a Convert with nothing to convert.
-inline const QString convertNoticeLine1 = QStringLiteral("No file is selected, so there is nothing to convert.");
-inline const QString convertNoticeLine2 = QStringLiteral("Please select a file first, then try this button again.");
+inline const QString convertNoticeLine1 =
+    QStringLiteral(QT_TRANSLATE_NOOP("content", "No file is selected, so there is nothing to convert."));
+inline const QString convertNoticeLine2 =
+    QStringLiteral(QT_TRANSLATE_NOOP("content", "Please select a file first, then try this button again."));
 
 // Messages of the failures the operation itself finds; %1 and %2 as named.
+// Each is marked for translation and translated where it is used.
 // A damaged selection: %1 the package's name, %2 what was not read.
-inline const QString damagedSelectionMessage =
-    QStringLiteral("%1 is damaged (%2), so it is not converted. Nothing was changed.");
+inline const QString damagedSelectionMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "%1 is damaged (%2), so it is not converted. Nothing was changed."));
 // %1 the kind's folder.
-inline const QString targetFolderMessage =
-    QStringLiteral("The new package cannot be written to %1: the folder does not exist or cannot be written. "
-                   "Nothing was changed.");
+inline const QString targetFolderMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "The new package cannot be written to %1: the folder does not exist or cannot be "
+                                 "written. Nothing was changed."));
 // %1 the length in bytes the new package's file name would have.
-inline const QString nameTooLongMessage =
-    QStringLiteral("The new package's file name would be %1 bytes long, more than a file name may be. "
-                   "Shorten the collection or the title. Nothing was changed.");
+inline const QString nameTooLongMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "The new package's file name would be %1 bytes long, more than a file name may be. "
+                                 "Shorten the collection or the title. Nothing was changed."));
 inline const QString noClientFolderMessage =
-    QStringLiteral("There is no folder for the new package. Nothing was changed.");
+    QStringLiteral(QT_TRANSLATE_NOOP("content", "There is no folder for the new package. Nothing was changed."));
 // %1 the cabinet component's reason, %2 the selected package's name.
 inline const QString buildFailedMessage =
-    QStringLiteral("The new package could not be built. %1\n\n%2 is unchanged.");
+    QStringLiteral(QT_TRANSLATE_NOOP("content", "The new package could not be built. %1\n\n%2 is unchanged."));
 // %1 the target path, %2 the selected package's name.
-inline const QString moveFailedMessage =
-    QStringLiteral("The new package could not be put in place as %1.\n\n%2 is unchanged.");
+inline const QString moveFailedMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "The new package could not be put in place as %1.\n\n%2 is unchanged."));
 // A warning after a conversion: %1 the selected package's path.
-inline const QString selectedNotDeletedMessage =
-    QStringLiteral("The new package is in place, but %1 could not be deleted (read-only or in use).");
+inline const QString selectedNotDeletedMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "The new package is in place, but %1 could not be deleted (read-only or in use)."));
 
 // Everything Convert reads at the moment of the click, as values.
 struct ConvertRequest

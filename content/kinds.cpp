@@ -12,14 +12,20 @@ namespace {
 constexpr std::array<const char *, 3> pictureMasks{"*.bmp", "*.gif", "*.jpg"};
 constexpr std::array<const char *, 2> soundMasks{"*.mid", "*.wav"};
 
+// The radio texts are marked for translation; the window translates them.
 // For Animation both the sub-folder and the registry kind name are "Image":
 // that is how the mail client stores them.
 const std::array<ContentKind, kindCount> kindTable{{
-    {"Letter", "Letter", ".imf", "Letter", PreviewRule::FlavorPage, false, true, pictureMasks},
-    {"Ecard", "Ecard", ".imf", "Ecard", PreviewRule::FlavorPage, false, true, pictureMasks},
-    {"Sound", "Sound", ".imw", "Sound", PreviewRule::ProgramSoundPage, true, false, soundMasks},
-    {"Animation", "Image", ".imi", "Image", PreviewRule::ReplaceValue, false, false, pictureMasks},
-    {"Skin", "Skin", ".ims", "Skin", PreviewRule::SkinThumbnail, false, false, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Letter"),
+     "Letter", ".imf", "Letter", PreviewRule::FlavorPage, false, true, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Ecard"),
+     "Ecard", ".imf", "Ecard", PreviewRule::FlavorPage, false, true, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Sound"),
+     "Sound", ".imw", "Sound", PreviewRule::ProgramSoundPage, true, false, soundMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Animation"),
+     "Image", ".imi", "Image", PreviewRule::ReplaceValue, false, false, pictureMasks},
+    {QT_TRANSLATE_NOOP("RadioGroup", "Skin"),
+     "Skin", ".ims", "Skin", PreviewRule::SkinThumbnail, false, false, pictureMasks},
 }};
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "content/mediaops.h"
+#include "content/texts.h"
 
 #include "content/kinds.h"
 #include "content/workfolder.h"
@@ -13,7 +14,7 @@ ExtractResult extractMedia(const ExtractRequest &request, ExtractDialogs &dialog
     const int kind = request.kind == kindSound ? kindSound : kindLetter;
     const char *caption = kind == kindSound ? extractSoundsCaption : extractGraphicsCaption;
 
-    const std::optional<QString> folder = dialogs.chooseFolder(QString::fromLatin1(caption));
+    const std::optional<QString> folder = dialogs.chooseFolder(translated(caption));
     if (!folder)
         return {};
     ExtractResult result{ExtractOutcome::Copied, *folder, 0};
@@ -31,7 +32,7 @@ PlayResult playSound(const SoundRequest &request, platform::MciSound &sound)
     if (request.selectedPackagePath.isEmpty()) {
         std::array<QString, 4> lines;
         for (size_t i = 0; i < lines.size(); ++i)
-            lines[i] = QString::fromLatin1(playNoticeLines[i]);
+            lines[i] = *playNoticeLines[i] ? translated(playNoticeLines[i]) : QString();
         return {PlayOutcome::NothingSelected, lines};
     }
     SendSoundCommand(sound, soundCommand(playCommandWord, request.soundFileName));

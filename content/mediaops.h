@@ -13,14 +13,16 @@ class MciSound;
 namespace content {
 
 // The captions of Extract's folder dialog, by the kind's row.
-inline constexpr char extractSoundsCaption[] = "Select a directory to save the sounds in";
-inline constexpr char extractGraphicsCaption[] = "Select a directory to save the graphics in";
+inline constexpr char extractSoundsCaption[] = QT_TRANSLATE_NOOP("content", "Select a directory to save the sounds in");
+inline constexpr char extractGraphicsCaption[] =
+    QT_TRANSLATE_NOOP("content", "Select a directory to save the graphics in");
 
 // The notice Play shows when nothing has been selected since start-up.  The
 // second line's sentence goes on in the third.
 inline constexpr std::array<const char *, 4> playNoticeLines{
-    "No soundfile is selected, so there is nothing to play.",
-    "Please select a soundfile first, then try this button", "again.", ""};
+    QT_TRANSLATE_NOOP("content", "No soundfile is selected, so there is nothing to play."),
+    QT_TRANSLATE_NOOP("content", "Please select a soundfile first, then try this button"),
+    QT_TRANSLATE_NOOP("content", "again."), ""};
 
 // The sound command words.
 inline constexpr char playCommandWord[] = "Play";

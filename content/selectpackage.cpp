@@ -1,4 +1,5 @@
 #include "content/selectpackage.h"
+#include "content/texts.h"
 
 #include "cabinet/cabfiles.h"
 #include "cabinet/cabinetmessages.h"
@@ -227,7 +228,7 @@ UnpackReport reportOf(const TCABFile &cabinet)
     if (failure != TCABFile::Failure::None)
         problem << cabinet.ErrorString();
     if (!notRead.isEmpty())
-        problem << QLatin1String(notReadText) + u' ' + boundedList(displayedNames(notRead)).join(QStringLiteral(", "));
+        problem << translated(notReadText) + u' ' + boundedList(displayedNames(notRead)).join(QStringLiteral(", "));
     report.problem = problem.join(u' ');
 
     if (failure != TCABFile::Failure::LibraryError && failure != TCABFile::Failure::Aborted)
@@ -237,11 +238,11 @@ UnpackReport reportOf(const TCABFile &cabinet)
     const int code = cabinet.LastLibraryError();
     const bool damaged = failure == TCABFile::Failure::LibraryError && code != FDIERROR_TARGET_FILE
                          && code != FDIERROR_ALLOC_FAIL;
-    QStringList lines{QString::fromLatin1(damaged ? damagedPackageText : partlyReadText).arg(cabinet.DisplayName()),
+    QStringList lines{translated(damaged ? damagedPackageText : partlyReadText).arg(cabinet.DisplayName()),
                       cabinet.ErrorString()};
     if (!notRead.isEmpty())
-        lines << QLatin1String(notReadText) << boundedList(displayedNames(notRead));
-    lines << QLatin1String(readPartShownText);
+        lines << translated(notReadText) << boundedList(displayedNames(notRead));
+    lines << translated(readPartShownText);
     report.warning = lines.join(u'\n');
     return report;
 }
@@ -352,7 +353,7 @@ SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet, Sele
     // A folder, a FIFO or a device is no package: copying a FIFO would wait
     // for good and a device such as /dev/zero never ends.
     if (!platform::isRegularFile(packagePath)) {
-        dialogs.showInformation(QString::fromLatin1(selectNotFoundText).arg(packageName));
+        dialogs.showInformation(translated(selectNotFoundText).arg(packageName));
         result.outcome = SelectOutcome::NotFound;
         return result;
     }

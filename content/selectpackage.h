@@ -16,11 +16,12 @@ class TCABFile;
 namespace content {
 
 // The texts Select shows, shared by the window and the tests.
-inline constexpr char selectNotFoundText[] = "Cannot open! %1 not found.";
-inline constexpr char damagedPackageText[] = "The package \"%1\" is damaged and was read only in part.";
-inline constexpr char partlyReadText[] = "The package \"%1\" was read only in part.";
-inline constexpr char notReadText[] = "Not read:";
-inline constexpr char readPartShownText[] = "What could be read is shown.";
+inline constexpr char selectNotFoundText[] = QT_TRANSLATE_NOOP("content", "Cannot open! %1 not found.");
+inline constexpr char damagedPackageText[] =
+    QT_TRANSLATE_NOOP("content", "The package \"%1\" is damaged and was read only in part.");
+inline constexpr char partlyReadText[] = QT_TRANSLATE_NOOP("content", "The package \"%1\" was read only in part.");
+inline constexpr char notReadText[] = QT_TRANSLATE_NOOP("content", "Not read:");
+inline constexpr char readPartShownText[] = QT_TRANSLATE_NOOP("content", "What could be read is shown.");
 
 // What Select is given, copied from the window at the moment of the click.
 struct SelectRequest

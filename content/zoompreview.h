@@ -2,13 +2,15 @@
 // The full-screen preview: where its controls go on a given work area, and
 // what it shows.  The window (TfrmZoom) applies this at every activation.
 #include <QRect>
+#include <QtGlobal>
 #include <QSize>
 #include <QString>
 
 namespace content {
 
-inline constexpr char zoomCaption[] = "Content Preview";
-inline constexpr char zoomCloseCaption[] = "Close Preview";
+// Translated in the window's context.
+inline constexpr char zoomCaption[] = QT_TRANSLATE_NOOP("TfrmZoom", "Content Preview");
+inline constexpr char zoomCloseCaption[] = QT_TRANSLATE_NOOP("TfrmZoom", "Close Preview");
 
 // The values the window takes from the main window when it is made.
 struct ZoomRequest

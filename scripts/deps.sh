@@ -8,6 +8,8 @@ build_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libmspack-dev zlib1g-dev libisal-dev libx11-dev libgl-dev
   libsdl2-dev libsdl2-mixer-dev
+  # Translations: lrelease and its CMake functions; Qt's own texts translated.
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # Play: SDL2_mixer renders MIDI with FluidSynth and a General MIDI soundfont.
   libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont
   libgtest-dev libgmock-dev

@@ -6,6 +6,7 @@
 
 #include "drawedge.h"
 #include "gradient.h"
+#include "mainwindowaccess.h"
 #include "radiogroup.h"
 
 #include "platform/profilefile.h"
@@ -24,12 +25,13 @@
 
 namespace {
 
+// The text a user reads, access-key marks aside.
 QString textOf(const QWidget *control)
 {
     if (auto *label = qobject_cast<const QLabel *>(control))
-        return label->text();
+        return shownText(label->text());
     if (auto *button = qobject_cast<const QAbstractButton *>(control))
-        return button->text();
+        return shownText(button->text());
     if (auto *edit = qobject_cast<const QLineEdit *>(control))
         return edit->text();
     return {};
@@ -87,7 +89,7 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheDesignPutsIt)
     }
     QStringList items;
     for (int i = 0; i < window->ContentRadioGroup->count(); ++i)
-        items << window->ContentRadioGroup->item(i)->text();
+        items << shownText(window->ContentRadioGroup->item(i)->text());
     EXPECT_EQ(items, QStringList({"Letter", "Ecard", "Sound", "Animation", "Skin"}));
     EXPECT_EQ(window->Gradient1->colorBegin(), QColor(70, 163, 255));
     EXPECT_EQ(window->Gradient1->colorEnd(), QColor(240, 248, 255));
@@ -107,9 +109,12 @@ TEST_F(MainWindowTest, StartsAsLetterWithTheStartPageAndKindButtons)
     for (QWidget *hidden : {static_cast<QWidget *>(window->btnPlay), static_cast<QWidget *>(window->btnStop),
                             static_cast<QWidget *>(window->edtRegistryID), static_cast<QWidget *>(window->edtFilename)})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
-    EXPECT_FALSE(window->edtOldCollection->isEnabled());
-    EXPECT_FALSE(window->edtOldTitle->isEnabled());
-    EXPECT_TRUE(window->edtNewCollection->isEnabled());
+    // The old values can be selected and copied, not changed.
+    for (QLineEdit *old : {window->edtOldCollection, window->edtOldTitle}) {
+        EXPECT_TRUE(old->isEnabled());
+        EXPECT_TRUE(old->isReadOnly());
+    }
+    EXPECT_FALSE(window->edtNewCollection->isReadOnly());
     EXPECT_TRUE(window->state().selectedPackagePath.isEmpty());
 }
 

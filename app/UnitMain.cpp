@@ -542,7 +542,8 @@ void TfrmMain::btnZoomClick()
 void TfrmMain::btnHelpClick()
 {
     // Whether the help opens is the desktop's business; nothing is reported.
-    m_services.shell->open(m_state.programFolder + QStringLiteral("Quillbox.chm"), winId());
+    platform::ShellOpener &viewer = m_services.helpShell ? *m_services.helpShell : *m_services.shell;
+    viewer.open(m_state.programFolder + QStringLiteral("Quillbox.chm"), winId());
 }
 
 void TfrmMain::btnExitClick()

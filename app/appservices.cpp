@@ -12,5 +12,5 @@ bool IsIncrediMailRunning()
 AppServices AppServices::standard()
 {
     return AppServices{platform::dataFolder(), IsIncrediMailRunning, platform::handOverShellOpener(),
-                       platform::systemMciSound()};
+                       platform::systemMciSound(), platform::defaultShellOpener()};
 }

@@ -20,6 +20,10 @@ struct AppServices
     std::shared_ptr<platform::ShellOpener> shell;
     // The sound commands of Play and Stop.
     std::shared_ptr<platform::MciSound> sound = platform::systemMciSound();
+    // Help's viewer: the desktop's own even when new packages go to the client
+    // under Wine, whose help viewer needs parts a fresh prefix lacks.  Unset:
+    // Help goes through `shell`.
+    std::shared_ptr<platform::ShellOpener> helpShell;
 
     // The real services: the running program's folder, the X11 title search
     // for "IncMail" and xdg-open (Wine's "start" for a client under Wine).

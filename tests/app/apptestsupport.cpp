@@ -22,7 +22,7 @@ void AppTest::SetUp()
 
 AppServices AppTest::services() const
 {
-    return AppServices{programFolder(), m_clientRunning, m_shell, m_sound};
+    return AppServices{programFolder(), m_clientRunning, m_shell, m_sound, {}};
 }
 
 QByteArray readBytes(const QString &path)

@@ -451,8 +451,7 @@ struct LzxEncoder::Impl {
     }
 
     // matches and parse
-    void collectMatches(uint32_t start, uint32_t end);
-    unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, bool report);
+    void collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd);
     uint32_t hashAt(uint32_t position) const
     {
         const uint8_t *p = m_buffer.get() + (position - m_bufferStart);
@@ -513,29 +512,36 @@ struct LzxEncoder::Impl {
         std::memcpy(&v, m_buffer.get() + (position - m_bufferStart), sizeof v);
         return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - farHashBits));
     }
-    unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, bool report);
 
     struct Match {
         uint32_t length;
         uint32_t distance;
     };
+    unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, Match **out);
+    unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, Match **out);
     std::vector<Match> m_matches;
     std::vector<uint32_t> m_firstMatch; // per chunk position, into m_matches
 
+    // What reaches each position of the frame being parsed: the cost, and
+    // the step that got there as its length with the formatted offset
+    // (0-2 recent offsets, unused for a literal) above it.  The recent
+    // offsets are worked out once per position as the parse passes it, not
+    // copied along with every offer, which keeps the nodes small.
     struct Node {
         uint32_t cost;
-        uint32_t length;    // of the step that reaches this position
-        uint32_t formatted; // its formatted offset (0-2 recent offsets), unused for a literal
-        uint32_t recent[recentOffsets];
+        uint32_t step;
     };
-    // One node per chunk position, left uninitialised: a parse writes every
-    // node it reads, and zeroing megabytes per folder showed in the time.
+    static constexpr unsigned stepLengthBits = 9;
+    static constexpr uint32_t stepLengthMask = (1u << stepLengthBits) - 1;
+    // Left uninitialised: a parse writes every node it reads.
     std::unique_ptr<Node[]> m_nodes;
+    std::unique_ptr<std::array<uint32_t, recentOffsets>[]> m_nodeRecent;
     size_t m_nodeCount = 0;
     void reserveNodes(size_t count)
     {
         if (count > m_nodeCount) {
             m_nodes.reset(new Node[count]);
+            m_nodeRecent.reset(new std::array<uint32_t, recentOffsets>[count]);
             m_nodeCount = count;
         }
     }
@@ -607,67 +613,84 @@ void LzxEncoder::Impl::makeRoom(uint32_t size)
 // Every match longer than the one before at each position of the chunk,
 // none crossing a frame boundary; after a match of the nice length the
 // positions it covers are only inserted.
-void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end)
+void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd)
 {
     const uint32_t n = end - start;
-    m_matches.clear();
-    m_firstMatch.assign(n + 1, 0);
-    const uint32_t hashable = end >= hashedBytes ? end - hashedBytes + 1 : 0;
+    m_firstMatch.resize(n + 1);
+    // Room for every match of every position: one per tree level and a far
+    // one each.
+    const size_t perPosition = m_effort.chainDepth + 1;
+    if (m_matches.size() < perPosition * n)
+        m_matches.resize(perPosition * n);
+    Match *const matches = m_matches.data();
+    uint32_t *const firstMatch = m_firstMatch.data();
+    Match *out = matches;
+    const uint32_t hashable = inputEnd >= hashedBytes ? inputEnd - hashedBytes + 1 : 0;
+    const bool far = !m_farHead.empty();
+    const unsigned niceLength = m_effort.niceLength;
     for (uint32_t p = start; p < end;) {
-        m_firstMatch[p - start] = uint32_t(m_matches.size());
+        firstMatch[p - start] = uint32_t(out - matches);
         if (p >= hashable) {
             ++p;
             continue;
         }
-        const unsigned frameLimit = std::min(maxMatch, frameEnd(p, end) - p);
-        unsigned best = searchTree(p, end, frameLimit, true);
-        best = searchFar(p, end, frameLimit, best, true);
+        const unsigned frameLimit = std::min(maxMatch, end - p);
+        unsigned best = searchTree(p, inputEnd, frameLimit, &out);
+        if (far)
+            best = searchFar(p, inputEnd, frameLimit, best, &out);
         ++p;
-        if (best >= std::min(m_effort.niceLength, frameLimit) && best > minMatch) {
+        if (best >= std::min(niceLength, frameLimit) && best > minMatch) {
             for (const uint32_t skipEnd = p - 1 + best; p < skipEnd; ++p) {
-                m_firstMatch[p - start] = uint32_t(m_matches.size());
+                firstMatch[p - start] = uint32_t(out - matches);
                 if (p < hashable) {
-                    searchTree(p, end, 0, false);
-                    searchFar(p, end, 0, 0, false);
+                    searchTree(p, inputEnd, 0, nullptr);
+                    if (far)
+                        searchFar(p, inputEnd, 0, 0, nullptr);
                 }
             }
         }
     }
-    m_firstMatch[n] = uint32_t(m_matches.size());
+    firstMatch[n] = uint32_t(out - matches);
 }
 
-// Inserts a position into its tree and, when asked, records the matches
-// met on the way down, each longer than the last, cut to `frameLimit`.
-// The tree is ordered on up to the nice length, across frame boundaries;
-// lengths are always measured from the first byte, so a tree whose order
-// was cut short at the end of the input can cost a match, never give a
-// wrong one.
-unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end, unsigned frameLimit, bool report)
+// Inserts a position into its tree and, when `out` is given, records the
+// matches met on the way down there, each longer than the last, cut to
+// `frameLimit`.  The tree is ordered on up to the nice length, across frame
+// boundaries; lengths are always measured from the first byte, so a tree
+// whose order was cut short at the end of the input can cost a match, never
+// give a wrong one.
+[[gnu::always_inline]] inline unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end,
+                                                                    unsigned frameLimit, Match **out)
 {
     const unsigned compareLimit = std::min(m_effort.niceLength, end - position);
     const uint32_t hash = hashAt(position);
     uint32_t candidate = m_head[hash];
     m_head[hash] = position;
-    uint32_t *smaller = &m_tree[2 * size_t(position & m_treeMask)];
+    uint32_t *const tree = m_tree.get();
+    const uint32_t treeMask = m_treeMask;
+    const uint32_t reach = m_treeDistance;
+    const uint8_t *const base = m_buffer.get() - m_bufferStart;
+    uint32_t *smaller = &tree[2 * size_t(position & treeMask)];
     uint32_t *larger = smaller + 1;
-    const uint8_t *here = at(position);
+    const uint8_t *here = base + position;
     unsigned best = minMatch;
+    Match *found = out ? *out : nullptr;
     for (unsigned depth = m_effort.chainDepth;; --depth) {
-        if (depth == 0 || candidate >= position || position - candidate > m_treeDistance) {
+        if (depth == 0 || candidate >= position || position - candidate > reach) {
             *smaller = *larger = noPosition;
-            return best;
+            break;
         }
-        const uint8_t *there = at(candidate);
+        const uint8_t *there = base + candidate;
         const unsigned length = matchLength(here, there, compareLimit);
-        if (report && std::min(length, frameLimit) > best) {
+        if (found && std::min(length, frameLimit) > best) {
             best = std::min(length, frameLimit);
-            m_matches.push_back({best, position - candidate});
+            *found++ = {best, position - candidate};
         }
-        uint32_t *links = &m_tree[2 * size_t(candidate & m_treeMask)];
+        uint32_t *links = &tree[2 * size_t(candidate & treeMask)];
         if (length >= compareLimit) {
             *smaller = links[0];
             *larger = links[1];
-            return best;
+            break;
         }
         if (there[length] < here[length]) {
             *smaller = candidate;
@@ -679,154 +702,188 @@ unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end, unsigned 
             candidate = links[0];
         }
     }
+    if (out)
+        *out = found;
+    return best;
 }
 
 // The latest earlier position with the same eight bytes, when the window
 // reaches past the trees: a match longer than `best` is recorded.
-unsigned LzxEncoder::Impl::searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, bool report)
+unsigned LzxEncoder::Impl::searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, Match **out)
 {
-    if (m_farHead.empty() || end - position < farHashedBytes)
+    if (end - position < farHashedBytes)
         return best;
     const uint32_t hash = farHashAt(position);
     const uint32_t candidate = m_farHead[hash];
     m_farHead[hash] = position;
-    if (!report || candidate >= position || position - candidate > m_maxDistance)
+    if (!out || candidate >= position || position - candidate > m_maxDistance)
         return best;
     const unsigned length = matchLength(at(position), at(candidate), frameLimit);
     if (length > best) {
-        m_matches.push_back({length, position - candidate});
+        *(*out)++ = {length, position - candidate};
         best = length;
     }
     return best;
 }
 
-// Cheapest way through the chunk under the current prices.  The recent
+// Cheapest way through one frame under the current prices.  The recent
 // offsets travel with the cheapest path to each position; a match of the
 // nice length is taken as it is, skipping the positions it covers.
 void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
 {
     const uint32_t n = end - start;
     reserveNodes(n + 1);
+    // Locals throughout: the nodes are written through plain integers,
+    // which would otherwise make the compiler reload every member.
+    Node *const nodes = m_nodes.get();
+    std::array<uint32_t, recentOffsets> *const recentAt = m_nodeRecent.get();
+    const uint32_t *const mainCosts = m_mainCost;
+    const uint32_t *const lengthCosts = m_lengthCost;
+    const Match *const allMatches = m_matches.data();
+    const uint32_t *const firstMatch = m_firstMatch.data();
+    const uint8_t *const here0 = at(start);
+    const unsigned niceLength = m_effort.niceLength;
     for (uint32_t i = 1; i <= n; ++i)
-        m_nodes[i].cost = unreached;
-    Node &first = m_nodes[0];
-    first.cost = 0;
-    first.length = 0;
-    std::copy(m_recent, m_recent + recentOffsets, first.recent);
-
-    auto relax = [&](uint32_t to, uint32_t cost, uint32_t length, uint32_t formatted, uint32_t r0, uint32_t r1,
-                     uint32_t r2) {
-        Node &node = m_nodes[to];
-        if (cost < node.cost) {
-            node.cost = cost;
-            node.length = length;
-            node.formatted = formatted;
-            node.recent[0] = r0;
-            node.recent[1] = r1;
-            node.recent[2] = r2;
-        }
-    };
+        nodes[i].cost = unreached;
+    nodes[0].cost = 0;
+    nodes[0].step = 0;
+    std::copy(m_recent, m_recent + recentOffsets, recentAt[0].begin());
 
     for (uint32_t i = 0; i < n; ++i) {
-        const Node current = m_nodes[i];
         const uint32_t p = start + i;
-        const uint8_t *here = at(p);
-        const uint32_t *r = current.recent;
-        relax(i + 1, current.cost + m_mainCost[here[0]], 1, 0, r[0], r[1], r[2]);
-        const unsigned limit = std::min(maxMatch, frameEnd(p, end) - p);
+        uint32_t r0, r1, r2;
+        {
+            const uint32_t step = nodes[i].step;
+            const uint32_t length = step & stepLengthMask;
+            const std::array<uint32_t, recentOffsets> &before = recentAt[i - length];
+            r0 = before[0];
+            r1 = before[1];
+            r2 = before[2];
+            if (length > 1) {
+                const uint32_t formatted = step >> stepLengthBits;
+                if (formatted == 1)
+                    std::swap(r0, r1);
+                else if (formatted == 2)
+                    std::swap(r0, r2);
+                else if (formatted > 2) {
+                    r2 = r1;
+                    r1 = r0;
+                    r0 = formatted - 2;
+                }
+            }
+            recentAt[i] = {r0, r1, r2};
+        }
+        const uint32_t cost = nodes[i].cost;
+        Node *const from = nodes + i;
+        const uint8_t *const here = here0 + i;
+        {
+            const uint32_t c = cost + mainCosts[here[0]];
+            if (c < from[1].cost)
+                from[1] = {c, 1};
+        }
+        const unsigned limit = std::min(maxMatch, end - p);
         if (limit < minMatch)
             continue;
 
-        unsigned repLength[recentOffsets] = {};
-        unsigned longest = 0;
-        unsigned longestRep = recentOffsets;
-        for (unsigned k = 0; k < recentOffsets; ++k) {
-            const uint32_t d = r[k];
-            if (d > p || (k > 0 && d == r[0]) || (k == 2 && d == r[1]) || here[0] != here[-int64_t(d)]
-                || here[1] != here[1 - int64_t(d)])
-                continue;
-            repLength[k] = matchLength(here, here - d, limit);
-            if (repLength[k] > longest) {
-                longest = repLength[k];
-                longestRep = k;
-            }
-        }
-        const Match *matches = m_matches.data() + m_firstMatch[i];
-        const Match *matchesEnd = m_matches.data() + m_firstMatch[i + 1];
+        // The recent offsets that repeat at least two bytes here, each
+        // offset once.
+        unsigned repLength[recentOffsets] = {0, 0, 0};
+        uint16_t head;
+        std::memcpy(&head, here, 2);
+        auto repeats = [&](uint32_t d) {
+            uint16_t there;
+            if (d > p)
+                return 0u;
+            std::memcpy(&there, here - d, 2);
+            return there == head ? 2 + matchLength(here + 2, here + 2 - d, limit - 2) : 0u;
+        };
+        repLength[0] = repeats(r0);
+        if (r1 != r0)
+            repLength[1] = repeats(r1);
+        if (r2 != r0 && r2 != r1)
+            repLength[2] = repeats(r2);
+        unsigned longest = repLength[0], longestRep = 0;
+        if (repLength[1] > longest)
+            longest = repLength[1], longestRep = 1;
+        if (repLength[2] > longest)
+            longest = repLength[2], longestRep = 2;
+
+        const Match *matches = allMatches + firstMatch[i];
+        const Match *matchesEnd = allMatches + firstMatch[i + 1];
         const unsigned longestMatch = matches == matchesEnd ? 0 : matchesEnd[-1].length;
 
-        const unsigned nice = std::min(m_effort.niceLength, limit);
+        // Offers every length from `shortest` to `longest` of a match
+        // with the given slot; the main symbol names lengths up to 8 on
+        // its own, longer ones add a code of the length tree.
+        auto offer = [&](unsigned shortest, unsigned longest, unsigned slot, uint32_t formatted) {
+            const uint32_t base = cost + slots.extra[slot];
+            const uint32_t *mainCost = mainCosts + literalCount + slot * lengthHeaders;
+            const uint32_t tag = formatted << stepLengthBits;
+            constexpr unsigned firstLong = minMatch + longLengthHeader;
+            unsigned length = shortest;
+            for (const unsigned shortEnd = std::min(longest, firstLong - 1); length <= shortEnd; ++length) {
+                const uint32_t c = base + mainCost[length - minMatch];
+                if (c < from[length].cost)
+                    from[length] = {c, tag | length};
+            }
+            const uint32_t longBase = base + mainCost[longLengthHeader];
+            for (; length <= longest; ++length) {
+                const uint32_t c = longBase + lengthCosts[length - firstLong];
+                if (c < from[length].cost)
+                    from[length] = {c, tag | length};
+            }
+        };
+
+        const unsigned nice = std::min(niceLength, limit);
         if (std::max(longest, longestMatch) >= nice) {
             // One long match: take it whole and go on after it.
-            uint32_t cost, formatted, r0, r1, r2;
-            unsigned length;
             if (longest >= longestMatch) {
-                length = longest;
-                formatted = longestRep;
-                cost = matchCost(length, longestRep);
-                r0 = r[longestRep];
-                r1 = longestRep == 1 ? r[0] : r[1];
-                r2 = longestRep == 2 ? r[0] : r[2];
+                offer(longest, longest, longestRep, longestRep);
+                i += longest - 1;
             } else {
-                length = longestMatch;
-                const uint32_t d = matchesEnd[-1].distance;
-                formatted = d + 2;
-                const unsigned slot = slotOf(formatted);
-                cost = matchCost(length, slot);
-                r0 = d;
-                r1 = r[0];
-                r2 = r[1];
+                const uint32_t formatted = matchesEnd[-1].distance + 2;
+                offer(longestMatch, longestMatch, slotOf(formatted), formatted);
+                i += longestMatch - 1;
             }
-            relax(i + length, current.cost + cost, length, formatted, r0, r1, r2);
-            i += length - 1;
             continue;
         }
 
-        for (unsigned k = 0; k < recentOffsets; ++k) {
-            if (repLength[k] < minMatch)
-                continue;
-            const uint32_t r0 = r[k];
-            const uint32_t r1 = k == 1 ? r[0] : r[1];
-            const uint32_t r2 = k == 2 ? r[0] : r[2];
-            for (unsigned length = minMatch; length <= repLength[k]; ++length)
-                relax(i + length, current.cost + matchCost(length, k), length, k, r0, r1, r2);
-        }
+        if (repLength[0])
+            offer(minMatch, repLength[0], 0, 0);
+        if (repLength[1])
+            offer(minMatch, repLength[1], 1, 1);
+        if (repLength[2])
+            offer(minMatch, repLength[2], 2, 2);
         unsigned shorter = minMatch;
         for (const Match *m = matches; m != matchesEnd; ++m) {
             const uint32_t formatted = m->distance + 2;
-            const unsigned slot = slotOf(formatted);
-            for (unsigned length = shorter + 1; length <= m->length; ++length)
-                relax(i + length, current.cost + matchCost(length, slot), length, formatted, m->distance, r[0], r[1]);
+            offer(shorter + 1, m->length, slotOf(formatted), formatted);
             shorter = m->length;
         }
     }
 }
 
-// The cheapest path as symbols, with the frame boundaries and the recent
-// offsets the reader holds at the end of each frame.
+// The frame's cheapest path as symbols after those of the frames before,
+// with the recent offsets the reader holds at its end.
 void LzxEncoder::Impl::takePath(uint32_t start, uint32_t end)
 {
     std::vector<uint32_t> &steps = m_steps;
     steps.clear();
-    for (uint32_t i = end - start; i > 0; i -= m_nodes[i].length)
+    for (uint32_t i = end - start; i > 0; i -= m_nodes[i].step & stepLengthMask)
         steps.push_back(i);
     std::reverse(steps.begin(), steps.end());
 
-    m_symbols.clear();
-    m_frameSymbols.assign(1, 0);
-    m_frameStart.assign(1, start);
-    m_frameRecent.clear();
     uint32_t recent[recentOffsets];
     std::copy(m_recent, m_recent + recentOffsets, recent);
     uint32_t position = start;
     for (uint32_t to : steps) {
-        const Node &node = m_nodes[to];
+        const uint32_t length = m_nodes[to].step & stepLengthMask;
         Symbol s{};
-        s.span = uint16_t(node.length);
-        if (node.length == 1) {
+        s.span = uint16_t(length);
+        if (length == 1) {
             s.main = *at(position);
         } else {
-            const uint32_t formatted = node.formatted;
+            const uint32_t formatted = m_nodes[to].step >> stepLengthBits;
             unsigned slot;
             if (formatted < recentOffsets) {
                 slot = formatted;
@@ -839,19 +896,17 @@ void LzxEncoder::Impl::takePath(uint32_t start, uint32_t end)
                 recent[1] = recent[0];
                 recent[0] = formatted - 2;
             }
-            const unsigned header = lengthHeaderOf(node.length);
+            const unsigned header = lengthHeaderOf(length);
             s.main = uint16_t(literalCount + slot * lengthHeaders + header);
             if (header == longLengthHeader)
-                s.lengthFooter = uint8_t(node.length - minMatch - longLengthHeader);
+                s.lengthFooter = uint8_t(length - minMatch - longLengthHeader);
         }
         m_symbols.push_back(s);
-        position += node.length;
-        if (position % frameSize == 0 || position == end) {
-            m_frameSymbols.push_back(m_symbols.size());
-            m_frameStart.push_back(position);
-            m_frameRecent.push_back({recent[0], recent[1], recent[2]});
-        }
+        position += length;
     }
+    m_frameSymbols.push_back(m_symbols.size());
+    m_frameStart.push_back(end);
+    m_frameRecent.push_back({recent[0], recent[1], recent[2]});
     std::copy(recent, recent + recentOffsets, m_recent);
 }
 
@@ -948,17 +1003,29 @@ void LzxEncoder::Impl::storeRange(uint32_t start, uint32_t end)
 
 void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end)
 {
-    unsigned passes = m_effort.passes;
-    if (!m_priced) {
-        priceFromBytes(start, end);
-        ++passes;
-    }
-    collectMatches(start, end);
-    const uint32_t recentBefore[recentOffsets] = {m_recent[0], m_recent[1], m_recent[2]};
-    for (unsigned pass = 0; pass < passes; ++pass) {
-        std::copy(recentBefore, recentBefore + recentOffsets, m_recent);
-        parse(start, end);
-        takePath(start, end);
+    m_symbols.clear();
+    m_frameSymbols.assign(1, 0);
+    m_frameStart.assign(1, start);
+    m_frameRecent.clear();
+    for (uint32_t from = start; from < end; from = frameEnd(from, end)) {
+        const uint32_t to = frameEnd(from, end);
+        collectMatches(from, to, end);
+        if (!m_priced) {
+            // A folder's first frame is parsed at prices its own first
+            // parse earned, since there is nothing better to go on.
+            priceFromBytes(from, to);
+            const uint32_t recentBefore[recentOffsets] = {m_recent[0], m_recent[1], m_recent[2]};
+            parse(from, to);
+            takePath(from, to);
+            priceFromSymbols(0, m_symbols.size());
+            std::copy(recentBefore, recentBefore + recentOffsets, m_recent);
+            m_symbols.clear();
+            m_frameSymbols.resize(1);
+            m_frameStart.resize(1);
+            m_frameRecent.clear();
+        }
+        parse(from, to);
+        takePath(from, to);
         priceFromSymbols(0, m_symbols.size());
     }
 

@@ -36,6 +36,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fci {
 
@@ -158,7 +160,10 @@ Effort effortFor(unsigned windowBits)
         {16, 48, 1, 17, 17}, // 1 MB
         {16, 64, 1, 17, 18}, // 2 MB
     };
-    return table[windowBits - LzxEncoder::smallestWindowBits];
+    Effort e = table[windowBits - LzxEncoder::smallestWindowBits];
+    if (const char *x = getenv("LZXTUNE")) // TEMPORARY
+        sscanf(x, "%u,%u,%u,%u", &e.chainDepth, &e.niceLength, &e.hashBits, &e.treeBits);
+    return e;
 }
 
 [[gnu::always_inline]] inline unsigned matchLength(const uint8_t *a, const uint8_t *b, unsigned limit)
@@ -276,21 +281,16 @@ void buildCodes(const uint8_t *lengths, unsigned count, uint32_t *codes)
 class BitWriter {
 public:
     explicit BitWriter(Bytes &out) : m_out(&out) {}
+    // Up to 32 bits; the words fall out of the top of the accumulator.
     void put(uint32_t value, unsigned bits)
     {
-        if (bits > 16) {
-            put(value >> 16, bits - 16);
-            value &= 0xFFFF;
-            bits = 16;
-        }
         m_acc = (m_acc << bits) | value;
         m_count += bits;
-        if (m_count >= 16) {
+        while (m_count >= 16) {
             m_count -= 16;
-            const uint32_t word = m_acc >> m_count;
-            m_out->push_back(uint8_t(word));
-            m_out->push_back(uint8_t(word >> 8));
-            m_acc &= (1u << m_count) - 1;
+            const uint32_t word = uint32_t(m_acc >> m_count);
+            const uint8_t pair[2] = {uint8_t(word), uint8_t(word >> 8)};
+            m_out->insert(m_out->end(), pair, pair + 2);
         }
     }
     void alignToWord()
@@ -302,7 +302,7 @@ public:
 
 private:
     Bytes *m_out;
-    uint32_t m_acc = 0;
+    uint64_t m_acc = 0;
     unsigned m_count = 0;
 };
 
@@ -547,6 +547,15 @@ struct LzxEncoder::Impl {
     }
     std::vector<uint32_t> m_steps;
 
+    // Symbols counted so far for the prices: those of the chunk's frames
+    // parsed already.
+    uint32_t m_pricedMain[maxMainSymbols];
+    uint32_t m_pricedLength[lengthSymbols];
+    void forgetPrices()
+    {
+        std::fill(std::begin(m_pricedMain), std::end(m_pricedMain), 0);
+        std::fill(std::begin(m_pricedLength), std::end(m_pricedLength), 0);
+    }
     uint32_t m_mainCost[maxMainSymbols];
     uint32_t m_lengthCost[lengthSymbols];
     bool m_priced = false;
@@ -731,6 +740,10 @@ unsigned LzxEncoder::Impl::searchFar(uint32_t position, uint32_t end, unsigned f
 // nice length is taken as it is, skipping the positions it covers.
 void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
 {
+    auto improve = [](Node &node, uint32_t cost, uint32_t step) {
+        if (cost < node.cost)
+            node = {cost, step};
+    };
     const uint32_t n = end - start;
     reserveNodes(n + 1);
     // Locals throughout: the nodes are written through plain integers,
@@ -776,11 +789,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
         const uint32_t cost = nodes[i].cost;
         Node *const from = nodes + i;
         const uint8_t *const here = here0 + i;
-        {
-            const uint32_t c = cost + mainCosts[here[0]];
-            if (c < from[1].cost)
-                from[1] = {c, 1};
-        }
+        improve(from[1], cost + mainCosts[here[0]], 1);
         const unsigned limit = std::min(maxMatch, end - p);
         if (limit < minMatch)
             continue;
@@ -821,17 +830,11 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
             const uint32_t tag = formatted << stepLengthBits;
             constexpr unsigned firstLong = minMatch + longLengthHeader;
             unsigned length = shortest;
-            for (const unsigned shortEnd = std::min(longest, firstLong - 1); length <= shortEnd; ++length) {
-                const uint32_t c = base + mainCost[length - minMatch];
-                if (c < from[length].cost)
-                    from[length] = {c, tag | length};
-            }
+            for (const unsigned shortEnd = std::min(longest, firstLong - 1); length <= shortEnd; ++length)
+                improve(from[length], base + mainCost[length - minMatch], tag | length);
             const uint32_t longBase = base + mainCost[longLengthHeader];
-            for (; length <= longest; ++length) {
-                const uint32_t c = longBase + lengthCosts[length - firstLong];
-                if (c < from[length].cost)
-                    from[length] = {c, tag | length};
-            }
+            for (; length <= longest; ++length)
+                improve(from[length], longBase + lengthCosts[length - firstLong], tag | length);
         };
 
         const unsigned nice = std::min(niceLength, limit);
@@ -914,22 +917,22 @@ void LzxEncoder::Impl::takePath(uint32_t start, uint32_t end)
 // a share for codes not seen so that they stay possible.
 void LzxEncoder::Impl::priceFromSymbols(size_t first, size_t last)
 {
-    std::vector<uint32_t> mainFreq(m_mainCount, 0), lengthFreq(lengthSymbols, 0);
     for (size_t i = first; i < last; ++i) {
         const Symbol &s = m_symbols[i];
-        ++mainFreq[s.main];
+        ++m_pricedMain[s.main];
         if (hasLengthFooter(s))
-            ++lengthFreq[s.lengthFooter];
+            ++m_pricedLength[s.lengthFooter];
     }
+    uint32_t freq[maxMainSymbols];
     uint8_t lengths[maxMainSymbols];
-    for (uint32_t &f : mainFreq)
-        f = f * 8 + 1;
-    buildLengths(mainFreq.data(), m_mainCount, mainLimit, lengths);
+    for (unsigned i = 0; i < m_mainCount; ++i)
+        freq[i] = m_pricedMain[i] * 8 + 1;
+    buildLengths(freq, m_mainCount, mainLimit, lengths);
     for (unsigned i = 0; i < m_mainCount; ++i)
         m_mainCost[i] = lengths[i];
-    for (uint32_t &f : lengthFreq)
-        f = f * 8 + 1;
-    buildLengths(lengthFreq.data(), lengthSymbols, lengthLimit, lengths);
+    for (unsigned i = 0; i < lengthSymbols; ++i)
+        freq[i] = m_pricedLength[i] * 8 + 1;
+    buildLengths(freq, lengthSymbols, lengthLimit, lengths);
     for (unsigned i = 0; i < lengthSymbols; ++i)
         m_lengthCost[i] = lengths[i];
     m_priced = true;
@@ -1007,6 +1010,7 @@ void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end)
     m_frameSymbols.assign(1, 0);
     m_frameStart.assign(1, start);
     m_frameRecent.clear();
+    forgetPrices();
     for (uint32_t from = start; from < end; from = frameEnd(from, end)) {
         const uint32_t to = frameEnd(from, end);
         collectMatches(from, to, end);
@@ -1023,10 +1027,12 @@ void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end)
             m_frameSymbols.resize(1);
             m_frameStart.resize(1);
             m_frameRecent.clear();
+            forgetPrices();
         }
         parse(from, to);
+        const size_t before = m_symbols.size();
         takePath(from, to);
-        priceFromSymbols(0, m_symbols.size());
+        priceFromSymbols(before, m_symbols.size());
     }
 
     // Runs of frames that shrink become one block, the others are stored.

@@ -46,7 +46,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t frameSize = 32768;
-constexpr unsigned framesPerChunk = 8;
+constexpr unsigned framesPerChunk = 4;
 constexpr unsigned literalCount = 256;
 constexpr unsigned minMatch = 2;
 constexpr unsigned maxMatch = 257;

@@ -637,11 +637,25 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
     const uint32_t hashable = inputEnd >= hashedBytes ? inputEnd - hashedBytes + 1 : 0;
     const bool far = !m_farHead.empty();
     const unsigned niceLength = m_effort.niceLength;
+    const bool prefetch = m_treeMask >= (1u << 16);
+    constexpr uint32_t lookAhead = 8;
     for (uint32_t p = start; p < end;) {
         firstMatch[p - start] = uint32_t(out - matches);
         if (p >= hashable) {
             ++p;
             continue;
+        }
+        if (prefetch && p + lookAhead < hashable) {
+            // Large windows miss the cache at every step; the head a few
+            // positions on and the first node it leads to are fetched early.
+            __builtin_prefetch(&m_head[hashAt(p + lookAhead)]);
+            if (far && p + lookAhead + farHashedBytes <= inputEnd)
+                __builtin_prefetch(&m_farHead[farHashAt(p + lookAhead)]);
+            const uint32_t next = m_head[hashAt(p + 2)];
+            if (next < p) {
+                __builtin_prefetch(&m_tree[2 * size_t(next & m_treeMask)]);
+                __builtin_prefetch(at(next));
+            }
         }
         const unsigned frameLimit = std::min(maxMatch, end - p);
         unsigned best = searchTree(p, inputEnd, frameLimit, &out);

@@ -698,18 +698,31 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
     const uint8_t *here = base + position;
     unsigned best = minMatch;
     Match *found = out ? *out : nullptr;
+    const bool prefetchChildren = treeMask >= (1u << 16);
     for (unsigned depth = m_effort.chainDepth;; --depth) {
         if (depth == 0 || candidate >= position || position - candidate > reach) {
             *smaller = *larger = noPosition;
             break;
         }
         const uint8_t *there = base + candidate;
+        uint32_t *links = &tree[2 * size_t(candidate & treeMask)];
+        if (prefetchChildren) {
+            // Both ways down are fetched while this node is compared.
+            const uint32_t left = links[0], right = links[1];
+            if (left < position) {
+                __builtin_prefetch(&tree[2 * size_t(left & treeMask)]);
+                __builtin_prefetch(base + left);
+            }
+            if (right < position) {
+                __builtin_prefetch(&tree[2 * size_t(right & treeMask)]);
+                __builtin_prefetch(base + right);
+            }
+        }
         const unsigned length = matchLength(here, there, compareLimit);
         if (found && std::min(length, frameLimit) > best) {
             best = std::min(length, frameLimit);
             *found++ = {best, position - candidate};
         }
-        uint32_t *links = &tree[2 * size_t(candidate & treeMask)];
         if (length >= compareLimit) {
             *smaller = links[0];
             *larger = links[1];

@@ -38,6 +38,8 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fci {
 
@@ -452,6 +454,8 @@ struct LzxEncoder::Impl {
 
     // matches and parse
     void collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd);
+    template<bool prefetch>
+    void collectMatchesWith(uint32_t start, uint32_t end, uint32_t inputEnd);
     uint32_t hashAt(uint32_t position) const
     {
         const uint8_t *p = m_buffer.get() + (position - m_bufferStart);
@@ -517,6 +521,7 @@ struct LzxEncoder::Impl {
         uint32_t length;
         uint32_t distance;
     };
+    template<bool prefetch>
     unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, Match **out);
     unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, Match **out);
     std::vector<Match> m_matches;
@@ -624,6 +629,16 @@ void LzxEncoder::Impl::makeRoom(uint32_t size)
 // positions it covers are only inserted.
 void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd)
 {
+    // Trees over more than 64K positions no longer fit a core's cache.
+    if (m_treeMask >= (1u << 16))
+        collectMatchesWith<true>(start, end, inputEnd);
+    else
+        collectMatchesWith<false>(start, end, inputEnd);
+}
+
+template<bool prefetch>
+void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t inputEnd)
+{
     const uint32_t n = end - start;
     m_firstMatch.resize(n + 1);
     // Room for every match of every position: one per tree level and a far
@@ -637,7 +652,6 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
     const uint32_t hashable = inputEnd >= hashedBytes ? inputEnd - hashedBytes + 1 : 0;
     const bool far = !m_farHead.empty();
     const unsigned niceLength = m_effort.niceLength;
-    const bool prefetch = m_treeMask >= (1u << 16);
     constexpr uint32_t lookAhead = 8;
     for (uint32_t p = start; p < end;) {
         firstMatch[p - start] = uint32_t(out - matches);
@@ -658,7 +672,7 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
             }
         }
         const unsigned frameLimit = std::min(maxMatch, end - p);
-        unsigned best = searchTree(p, inputEnd, frameLimit, &out);
+        unsigned best = searchTree<prefetch>(p, inputEnd, frameLimit, &out);
         if (far)
             best = searchFar(p, inputEnd, frameLimit, best, &out);
         ++p;
@@ -666,7 +680,7 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
             for (const uint32_t skipEnd = p - 1 + best; p < skipEnd; ++p) {
                 firstMatch[p - start] = uint32_t(out - matches);
                 if (p < hashable) {
-                    searchTree(p, inputEnd, 0, nullptr);
+                    searchTree<prefetch>(p, inputEnd, 0, nullptr);
                     if (far)
                         searchFar(p, inputEnd, 0, 0, nullptr);
                 }
@@ -682,6 +696,7 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
 // boundaries; lengths are always measured from the first byte, so a tree
 // whose order was cut short at the end of the input can cost a match, never
 // give a wrong one.
+template<bool prefetch>
 [[gnu::always_inline]] inline unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end,
                                                                     unsigned frameLimit, Match **out)
 {
@@ -698,7 +713,6 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
     const uint8_t *here = base + position;
     unsigned best = minMatch;
     Match *found = out ? *out : nullptr;
-    const bool prefetchChildren = treeMask >= (1u << 16);
     for (unsigned depth = m_effort.chainDepth;; --depth) {
         if (depth == 0 || candidate >= position || position - candidate > reach) {
             *smaller = *larger = noPosition;
@@ -706,7 +720,7 @@ void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inp
         }
         const uint8_t *there = base + candidate;
         uint32_t *links = &tree[2 * size_t(candidate & treeMask)];
-        if (prefetchChildren) {
+        if constexpr (prefetch) {
             // Both ways down are fetched while this node is compared.
             const uint32_t left = links[0], right = links[1];
             if (left < position) {

@@ -530,23 +530,25 @@ struct LzxEncoder::Impl {
     // What reaches each position of the frame being parsed: the cost, and
     // the step that got there as its length with the formatted offset
     // (0-2 recent offsets, unused for a literal) above it.  The recent
-    // offsets are worked out once per position as the parse passes it, not
-    // copied along with every offer, which keeps the nodes small.
+    // offsets, 21 bits each, are worked out once per position as the parse
+    // passes it, not copied along with every offer; all of it in 16 bytes
+    // keeps a frame's nodes within a core's cache.
     struct Node {
         uint32_t cost;
         uint32_t step;
+        uint64_t recent;
     };
     static constexpr unsigned stepLengthBits = 9;
     static constexpr uint32_t stepLengthMask = (1u << stepLengthBits) - 1;
+    static constexpr unsigned recentBits = 21;
+    static constexpr uint64_t recentMask = (uint64_t(1) << recentBits) - 1;
     // Left uninitialised: a parse writes every node it reads.
     std::unique_ptr<Node[]> m_nodes;
-    std::unique_ptr<std::array<uint32_t, recentOffsets>[]> m_nodeRecent;
     size_t m_nodeCount = 0;
     void reserveNodes(size_t count)
     {
         if (count > m_nodeCount) {
             m_nodes.reset(new Node[count]);
-            m_nodeRecent.reset(new std::array<uint32_t, recentOffsets>[count]);
             m_nodeCount = count;
         }
     }
@@ -782,15 +784,16 @@ unsigned LzxEncoder::Impl::searchFar(uint32_t position, uint32_t end, unsigned f
 void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
 {
     auto improve = [](Node &node, uint32_t cost, uint32_t step) {
-        if (cost < node.cost)
-            node = {cost, step};
+        if (cost < node.cost) {
+            node.cost = cost;
+            node.step = step;
+        }
     };
     const uint32_t n = end - start;
     reserveNodes(n + 1);
     // Locals throughout: the nodes are written through plain integers,
     // which would otherwise make the compiler reload every member.
     Node *const nodes = m_nodes.get();
-    std::array<uint32_t, recentOffsets> *const recentAt = m_nodeRecent.get();
     const uint32_t *const mainCosts = m_mainCost;
     const uint32_t *const lengthCosts = m_lengthCost;
     const Match *const allMatches = m_matches.data();
@@ -801,7 +804,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
         nodes[i].cost = unreached;
     nodes[0].cost = 0;
     nodes[0].step = 0;
-    std::copy(m_recent, m_recent + recentOffsets, recentAt[0].begin());
+    nodes[0].recent = m_recent[0] | uint64_t(m_recent[1]) << recentBits | uint64_t(m_recent[2]) << 2 * recentBits;
 
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t p = start + i;
@@ -809,10 +812,10 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
         {
             const uint32_t step = nodes[i].step;
             const uint32_t length = step & stepLengthMask;
-            const std::array<uint32_t, recentOffsets> &before = recentAt[i - length];
-            r0 = before[0];
-            r1 = before[1];
-            r2 = before[2];
+            const uint64_t before = nodes[i - length].recent;
+            r0 = uint32_t(before & recentMask);
+            r1 = uint32_t(before >> recentBits & recentMask);
+            r2 = uint32_t(before >> 2 * recentBits);
             if (length > 1) {
                 const uint32_t formatted = step >> stepLengthBits;
                 if (formatted == 1)
@@ -825,7 +828,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
                     r0 = formatted - 2;
                 }
             }
-            recentAt[i] = {r0, r1, r2};
+            nodes[i].recent = r0 | uint64_t(r1) << recentBits | uint64_t(r2) << 2 * recentBits;
         }
         const uint32_t cost = nodes[i].cost;
         Node *const from = nodes + i;

@@ -2,23 +2,33 @@
  * fci_lzx.cpp - LZX compression of a cabinet folder.
  *
  * How it compresses, and why:
- * - Parser: a forward minimum-cost parse over each chunk of up to 256 KB.
- *   Every length of every match found is priced with the code lengths the
- *   previous chunk earned, and the three recent offsets travel along the
- *   cheapest path to each position, so repeated offsets are used where they
- *   pay.  LZX's gain over deflate lies there: a greedy or lazy parse,
- *   measured on our text corpus, came out no smaller than MSZIP at three
- *   times the speed, while this parse is 5 % smaller with a 32 KB window
- *   and about 15 % with 2 MB.  A folder's first chunk is parsed twice, the
- *   second time at the prices of the first.
+ * - Parser: a forward minimum-cost parse, one 32 KB frame at a time (no
+ *   match crosses a frame, so the frames' paths join into the chunk's).
+ *   Every length of every match found is priced with code lengths from
+ *   the symbols chosen just before, and the three recent offsets travel
+ *   along the cheapest path to each position, so repeated offsets are used
+ *   where they pay.  LZX's gain over deflate lies there: a greedy or lazy
+ *   parse, measured on our text corpus, came out no smaller than MSZIP,
+ *   while this parse is about 5 % smaller with a 32 KB window and 15 % with
+ *   2 MB.  A match of the nice length is taken whole and the positions it
+ *   covers are only entered into the match finder.  A folder's first frame
+ *   is parsed twice, the second time at the prices of the first.  The
+ *   parse's per-position state is 16 bytes, so a frame's fits a core's
+ *   cache; that and a search per frame rather than per 256 KB made the
+ *   speed, more than any cut in effort, which cost ratio faster than it
+ *   gave time.
  * - Match finder: binary trees (as in LZMA's bt modes), one per hash of
- *   four bytes, over the nearest 128 KB of the window (256 KB for the 2 MB
- *   window): a tree walk yields every longer match at every position, which
- *   the parser needs, in a few probes.  Further back only long matches pay for their offset bits, and
- *   trees over 2 MB cost a cache miss per node, so a table of the latest
- *   position of each hash of eight bytes finds those in one probe.  Only the
- *   hash heads are cleared per folder, which matters for the many small
- *   folders of content packages.
+ *   four bytes, over the nearest 32 KB to 256 KB of the window: a tree walk
+ *   of at most 12 to 16 nodes yields every longer match at every position,
+ *   which the parser needs, in a few probes.  Further back only long
+ *   matches pay for their offset bits, and trees over 2 MB cost a cache
+ *   miss per node, so a table of the latest position of each hash of eight
+ *   bytes finds those in one probe.  Trees too large for a core's cache
+ *   fetch the next heads and both children of each node ahead of use.
+ *   Only the hash heads are cleared per folder, which matters for the many
+ *   small folders of content packages.
+ * - Effort grows with the window (table in effortFor), so lzxLowest is the
+ *   fastest setting and lzxHighest the smallest.
  * - Blocks: frames of noise (compressed pictures) are stored without being
  *   searched.  Of the other frames of a chunk, those that would not shrink
  *   are stored, runs of the rest become one verbatim or aligned-offset
@@ -36,10 +46,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
-#include <cstdio>
-#include <cstdlib>
 
 namespace fci {
 
@@ -146,7 +152,6 @@ unsigned lengthHeaderOf(unsigned length)
 struct Effort {
     unsigned chainDepth; // tree nodes visited per position
     unsigned niceLength; // a match this long is taken without looking further
-    unsigned passes;     // parses per chunk, each priced by the one before
     unsigned hashBits;
     unsigned treeBits; // the trees cover this much of the window, the far table the rest
 };
@@ -154,18 +159,15 @@ struct Effort {
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {12, 32, 1, 15, 15}, // 32 KB
-        {12, 32, 1, 16, 16}, // 64 KB
-        {12, 40, 1, 16, 17}, // 128 KB
-        {14, 48, 1, 17, 17}, // 256 KB
-        {14, 48, 1, 17, 17}, // 512 KB
-        {16, 48, 1, 17, 17}, // 1 MB
-        {16, 64, 1, 17, 18}, // 2 MB
+        {12, 32, 15, 15}, // 32 KB
+        {12, 32, 16, 16}, // 64 KB
+        {12, 40, 16, 17}, // 128 KB
+        {14, 48, 17, 17}, // 256 KB
+        {14, 48, 17, 17}, // 512 KB
+        {16, 48, 17, 17}, // 1 MB
+        {16, 64, 17, 18}, // 2 MB
     };
-    Effort e = table[windowBits - LzxEncoder::smallestWindowBits];
-    if (const char *x = getenv("LZXTUNE")) // TEMPORARY
-        sscanf(x, "%u,%u,%u,%u", &e.chainDepth, &e.niceLength, &e.hashBits, &e.treeBits);
-    return e;
+    return table[windowBits - LzxEncoder::smallestWindowBits];
 }
 
 [[gnu::always_inline]] inline unsigned matchLength(const uint8_t *a, const uint8_t *b, unsigned limit)

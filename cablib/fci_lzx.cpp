@@ -526,8 +526,11 @@ struct LzxEncoder::Impl {
     template<bool prefetch>
     unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, Match **out);
     unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, Match **out);
-    std::vector<Match> m_matches;
-    std::vector<uint32_t> m_firstMatch; // per chunk position, into m_matches
+    // Left uninitialised, like the nodes: clearing megabytes for each of a
+    // package's small folders would cost more than compressing them.
+    std::unique_ptr<Match[]> m_matches;
+    size_t m_matchCapacity = 0;
+    std::vector<uint32_t> m_firstMatch; // per frame position, into m_matches
 
     // What reaches each position of the frame being parsed: the cost, and
     // the step that got there as its length with the formatted offset
@@ -648,9 +651,11 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
     // Room for every match of every position: one per tree level and a far
     // one each.
     const size_t perPosition = m_effort.chainDepth + 1;
-    if (m_matches.size() < perPosition * n)
-        m_matches.resize(perPosition * n);
-    Match *const matches = m_matches.data();
+    if (m_matchCapacity < perPosition * n) {
+        m_matchCapacity = perPosition * n;
+        m_matches.reset(new Match[m_matchCapacity]);
+    }
+    Match *const matches = m_matches.get();
     uint32_t *const firstMatch = m_firstMatch.data();
     Match *out = matches;
     const uint32_t hashable = inputEnd >= hashedBytes ? inputEnd - hashedBytes + 1 : 0;
@@ -798,7 +803,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
     Node *const nodes = m_nodes.get();
     const uint32_t *const mainCosts = m_mainCost;
     const uint32_t *const lengthCosts = m_lengthCost;
-    const Match *const allMatches = m_matches.data();
+    const Match *const allMatches = m_matches.get();
     const uint32_t *const firstMatch = m_firstMatch.data();
     const uint8_t *const here0 = at(start);
     const unsigned niceLength = m_effort.niceLength;

@@ -2,23 +2,33 @@
  * fci_lzx.cpp - LZX compression of a cabinet folder.
  *
  * How it compresses, and why:
- * - Parser: a forward minimum-cost parse over each chunk of up to 256 KB.
- *   Every length of every match found is priced with the code lengths the
- *   previous chunk earned, and the three recent offsets travel along the
- *   cheapest path to each position, so repeated offsets are used where they
- *   pay.  LZX's gain over deflate lies there: a greedy or lazy parse,
- *   measured on our text corpus, came out no smaller than MSZIP at three
- *   times the speed, while this parse is 5 % smaller with a 32 KB window
- *   and about 15 % with 2 MB.  A folder's first chunk is parsed twice, the
- *   second time at the prices of the first.
+ * - Parser: a forward minimum-cost parse, one 32 KB frame at a time (no
+ *   match crosses a frame, so the frames' paths join into the chunk's).
+ *   Every length of every match found is priced with code lengths from
+ *   the symbols chosen just before, and the three recent offsets travel
+ *   along the cheapest path to each position, so repeated offsets are used
+ *   where they pay.  LZX's gain over deflate lies there: a greedy or lazy
+ *   parse, measured on our text corpus, came out no smaller than MSZIP,
+ *   while this parse is about 5 % smaller with a 32 KB window and 15 % with
+ *   2 MB.  A match of the nice length is taken whole and the positions it
+ *   covers are only entered into the match finder.  A folder's first frame
+ *   is parsed twice, the second time at the prices of the first.  The
+ *   parse's per-position state is 16 bytes, so a frame's fits a core's
+ *   cache; that and a search per frame rather than per 256 KB made the
+ *   speed, more than any cut in effort, which cost ratio faster than it
+ *   gave time.
  * - Match finder: binary trees (as in LZMA's bt modes), one per hash of
- *   four bytes, over the nearest 128 KB of the window (256 KB for the 2 MB
- *   window): a tree walk yields every longer match at every position, which
- *   the parser needs, in a few probes.  Further back only long matches pay for their offset bits, and
- *   trees over 2 MB cost a cache miss per node, so a table of the latest
- *   position of each hash of eight bytes finds those in one probe.  Only the
- *   hash heads are cleared per folder, which matters for the many small
- *   folders of content packages.
+ *   four bytes, over the nearest 32 KB to 256 KB of the window: a tree walk
+ *   of at most 12 to 16 nodes yields every longer match at every position,
+ *   which the parser needs, in a few probes.  Further back only long
+ *   matches pay for their offset bits, and trees over 2 MB cost a cache
+ *   miss per node, so a table of the latest position of each hash of eight
+ *   bytes finds those in one probe.  Trees too large for a core's cache
+ *   fetch the next heads and both children of each node ahead of use.
+ *   Only the hash heads are cleared per folder, which matters for the many
+ *   small folders of content packages.
+ * - Effort grows with the window (table in effortFor), so lzxLowest is the
+ *   fastest setting and lzxHighest the smallest.
  * - Blocks: frames of noise (compressed pictures) are stored without being
  *   searched.  Of the other frames of a chunk, those that would not shrink
  *   are stored, runs of the rest become one verbatim or aligned-offset
@@ -44,7 +54,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t frameSize = 32768;
-constexpr unsigned framesPerChunk = 8;
+constexpr unsigned framesPerChunk = 4;
 constexpr unsigned literalCount = 256;
 constexpr unsigned minMatch = 2;
 constexpr unsigned maxMatch = 257;
@@ -142,7 +152,6 @@ unsigned lengthHeaderOf(unsigned length)
 struct Effort {
     unsigned chainDepth; // tree nodes visited per position
     unsigned niceLength; // a match this long is taken without looking further
-    unsigned passes;     // parses per chunk, each priced by the one before
     unsigned hashBits;
     unsigned treeBits; // the trees cover this much of the window, the far table the rest
 };
@@ -150,13 +159,13 @@ struct Effort {
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {12, 32, 1, 15, 15}, // 32 KB
-        {12, 32, 1, 16, 16}, // 64 KB
-        {12, 40, 1, 16, 17}, // 128 KB
-        {14, 48, 1, 17, 17}, // 256 KB
-        {14, 48, 1, 17, 17}, // 512 KB
-        {16, 48, 1, 17, 17}, // 1 MB
-        {16, 64, 1, 17, 18}, // 2 MB
+        {12, 32, 15, 15}, // 32 KB
+        {12, 32, 16, 16}, // 64 KB
+        {12, 40, 16, 17}, // 128 KB
+        {14, 48, 17, 17}, // 256 KB
+        {14, 48, 17, 17}, // 512 KB
+        {16, 48, 17, 17}, // 1 MB
+        {16, 64, 17, 18}, // 2 MB
     };
     return table[windowBits - LzxEncoder::smallestWindowBits];
 }
@@ -276,21 +285,16 @@ void buildCodes(const uint8_t *lengths, unsigned count, uint32_t *codes)
 class BitWriter {
 public:
     explicit BitWriter(Bytes &out) : m_out(&out) {}
+    // Up to 32 bits; the words fall out of the top of the accumulator.
     void put(uint32_t value, unsigned bits)
     {
-        if (bits > 16) {
-            put(value >> 16, bits - 16);
-            value &= 0xFFFF;
-            bits = 16;
-        }
         m_acc = (m_acc << bits) | value;
         m_count += bits;
-        if (m_count >= 16) {
+        while (m_count >= 16) {
             m_count -= 16;
-            const uint32_t word = m_acc >> m_count;
-            m_out->push_back(uint8_t(word));
-            m_out->push_back(uint8_t(word >> 8));
-            m_acc &= (1u << m_count) - 1;
+            const uint32_t word = uint32_t(m_acc >> m_count);
+            const uint8_t pair[2] = {uint8_t(word), uint8_t(word >> 8)};
+            m_out->insert(m_out->end(), pair, pair + 2);
         }
     }
     void alignToWord()
@@ -302,7 +306,7 @@ public:
 
 private:
     Bytes *m_out;
-    uint32_t m_acc = 0;
+    uint64_t m_acc = 0;
     unsigned m_count = 0;
 };
 
@@ -451,8 +455,9 @@ struct LzxEncoder::Impl {
     }
 
     // matches and parse
-    void collectMatches(uint32_t start, uint32_t end);
-    unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, bool report);
+    void collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd);
+    template<bool prefetch>
+    void collectMatchesWith(uint32_t start, uint32_t end, uint32_t inputEnd);
     uint32_t hashAt(uint32_t position) const
     {
         const uint8_t *p = m_buffer.get() + (position - m_bufferStart);
@@ -513,23 +518,36 @@ struct LzxEncoder::Impl {
         std::memcpy(&v, m_buffer.get() + (position - m_bufferStart), sizeof v);
         return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - farHashBits));
     }
-    unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, bool report);
 
     struct Match {
         uint32_t length;
         uint32_t distance;
     };
-    std::vector<Match> m_matches;
-    std::vector<uint32_t> m_firstMatch; // per chunk position, into m_matches
+    template<bool prefetch>
+    unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, Match **out);
+    unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, Match **out);
+    // Left uninitialised, like the nodes: clearing megabytes for each of a
+    // package's small folders would cost more than compressing them.
+    std::unique_ptr<Match[]> m_matches;
+    size_t m_matchCapacity = 0;
+    std::vector<uint32_t> m_firstMatch; // per frame position, into m_matches
 
+    // What reaches each position of the frame being parsed: the cost, and
+    // the step that got there as its length with the formatted offset
+    // (0-2 recent offsets, unused for a literal) above it.  The recent
+    // offsets, 21 bits each, are worked out once per position as the parse
+    // passes it, not copied along with every offer; all of it in 16 bytes
+    // keeps a frame's nodes within a core's cache.
     struct Node {
         uint32_t cost;
-        uint32_t length;    // of the step that reaches this position
-        uint32_t formatted; // its formatted offset (0-2 recent offsets), unused for a literal
-        uint32_t recent[recentOffsets];
+        uint32_t step;
+        uint64_t recent;
     };
-    // One node per chunk position, left uninitialised: a parse writes every
-    // node it reads, and zeroing megabytes per folder showed in the time.
+    static constexpr unsigned stepLengthBits = 9;
+    static constexpr uint32_t stepLengthMask = (1u << stepLengthBits) - 1;
+    static constexpr unsigned recentBits = 21;
+    static constexpr uint64_t recentMask = (uint64_t(1) << recentBits) - 1;
+    // Left uninitialised: a parse writes every node it reads.
     std::unique_ptr<Node[]> m_nodes;
     size_t m_nodeCount = 0;
     void reserveNodes(size_t count)
@@ -541,6 +559,15 @@ struct LzxEncoder::Impl {
     }
     std::vector<uint32_t> m_steps;
 
+    // Symbols counted so far for the prices: those of the chunk's frames
+    // parsed already.
+    uint32_t m_pricedMain[maxMainSymbols];
+    uint32_t m_pricedLength[lengthSymbols];
+    void forgetPrices()
+    {
+        std::fill(std::begin(m_pricedMain), std::end(m_pricedMain), 0);
+        std::fill(std::begin(m_pricedLength), std::end(m_pricedLength), 0);
+    }
     uint32_t m_mainCost[maxMainSymbols];
     uint32_t m_lengthCost[lengthSymbols];
     bool m_priced = false;
@@ -607,67 +634,122 @@ void LzxEncoder::Impl::makeRoom(uint32_t size)
 // Every match longer than the one before at each position of the chunk,
 // none crossing a frame boundary; after a match of the nice length the
 // positions it covers are only inserted.
-void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end)
+void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd)
+{
+    // Trees over more than 64K positions no longer fit a core's cache.
+    if (m_treeMask >= (1u << 16))
+        collectMatchesWith<true>(start, end, inputEnd);
+    else
+        collectMatchesWith<false>(start, end, inputEnd);
+}
+
+template<bool prefetch>
+void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t inputEnd)
 {
     const uint32_t n = end - start;
-    m_matches.clear();
-    m_firstMatch.assign(n + 1, 0);
-    const uint32_t hashable = end >= hashedBytes ? end - hashedBytes + 1 : 0;
+    m_firstMatch.resize(n + 1);
+    // Room for every match of every position: one per tree level and a far
+    // one each.
+    const size_t perPosition = m_effort.chainDepth + 1;
+    if (m_matchCapacity < perPosition * n) {
+        m_matchCapacity = perPosition * n;
+        m_matches.reset(new Match[m_matchCapacity]);
+    }
+    Match *const matches = m_matches.get();
+    uint32_t *const firstMatch = m_firstMatch.data();
+    Match *out = matches;
+    const uint32_t hashable = inputEnd >= hashedBytes ? inputEnd - hashedBytes + 1 : 0;
+    const bool far = !m_farHead.empty();
+    const unsigned niceLength = m_effort.niceLength;
+    constexpr uint32_t lookAhead = 8;
     for (uint32_t p = start; p < end;) {
-        m_firstMatch[p - start] = uint32_t(m_matches.size());
+        firstMatch[p - start] = uint32_t(out - matches);
         if (p >= hashable) {
             ++p;
             continue;
         }
-        const unsigned frameLimit = std::min(maxMatch, frameEnd(p, end) - p);
-        unsigned best = searchTree(p, end, frameLimit, true);
-        best = searchFar(p, end, frameLimit, best, true);
+        if (prefetch && p + lookAhead < hashable) {
+            // Large windows miss the cache at every step; the head a few
+            // positions on and the first node it leads to are fetched early.
+            __builtin_prefetch(&m_head[hashAt(p + lookAhead)]);
+            if (far && p + lookAhead + farHashedBytes <= inputEnd)
+                __builtin_prefetch(&m_farHead[farHashAt(p + lookAhead)]);
+            const uint32_t next = m_head[hashAt(p + 2)];
+            if (next < p) {
+                __builtin_prefetch(&m_tree[2 * size_t(next & m_treeMask)]);
+                __builtin_prefetch(at(next));
+            }
+        }
+        const unsigned frameLimit = std::min(maxMatch, end - p);
+        unsigned best = searchTree<prefetch>(p, inputEnd, frameLimit, &out);
+        if (far)
+            best = searchFar(p, inputEnd, frameLimit, best, &out);
         ++p;
-        if (best >= std::min(m_effort.niceLength, frameLimit) && best > minMatch) {
+        if (best >= std::min(niceLength, frameLimit) && best > minMatch) {
             for (const uint32_t skipEnd = p - 1 + best; p < skipEnd; ++p) {
-                m_firstMatch[p - start] = uint32_t(m_matches.size());
+                firstMatch[p - start] = uint32_t(out - matches);
                 if (p < hashable) {
-                    searchTree(p, end, 0, false);
-                    searchFar(p, end, 0, 0, false);
+                    searchTree<prefetch>(p, inputEnd, 0, nullptr);
+                    if (far)
+                        searchFar(p, inputEnd, 0, 0, nullptr);
                 }
             }
         }
     }
-    m_firstMatch[n] = uint32_t(m_matches.size());
+    firstMatch[n] = uint32_t(out - matches);
 }
 
-// Inserts a position into its tree and, when asked, records the matches
-// met on the way down, each longer than the last, cut to `frameLimit`.
-// The tree is ordered on up to the nice length, across frame boundaries;
-// lengths are always measured from the first byte, so a tree whose order
-// was cut short at the end of the input can cost a match, never give a
-// wrong one.
-unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end, unsigned frameLimit, bool report)
+// Inserts a position into its tree and, when `out` is given, records the
+// matches met on the way down there, each longer than the last, cut to
+// `frameLimit`.  The tree is ordered on up to the nice length, across frame
+// boundaries; lengths are always measured from the first byte, so a tree
+// whose order was cut short at the end of the input can cost a match, never
+// give a wrong one.
+template<bool prefetch>
+[[gnu::always_inline]] inline unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end,
+                                                                    unsigned frameLimit, Match **out)
 {
     const unsigned compareLimit = std::min(m_effort.niceLength, end - position);
     const uint32_t hash = hashAt(position);
     uint32_t candidate = m_head[hash];
     m_head[hash] = position;
-    uint32_t *smaller = &m_tree[2 * size_t(position & m_treeMask)];
+    uint32_t *const tree = m_tree.get();
+    const uint32_t treeMask = m_treeMask;
+    const uint32_t reach = m_treeDistance;
+    const uint8_t *const base = m_buffer.get() - m_bufferStart;
+    uint32_t *smaller = &tree[2 * size_t(position & treeMask)];
     uint32_t *larger = smaller + 1;
-    const uint8_t *here = at(position);
+    const uint8_t *here = base + position;
     unsigned best = minMatch;
+    Match *found = out ? *out : nullptr;
     for (unsigned depth = m_effort.chainDepth;; --depth) {
-        if (depth == 0 || candidate >= position || position - candidate > m_treeDistance) {
+        if (depth == 0 || candidate >= position || position - candidate > reach) {
             *smaller = *larger = noPosition;
-            return best;
+            break;
         }
-        const uint8_t *there = at(candidate);
+        const uint8_t *there = base + candidate;
+        uint32_t *links = &tree[2 * size_t(candidate & treeMask)];
+        if constexpr (prefetch) {
+            // Both ways down are fetched while this node is compared.
+            const uint32_t left = links[0], right = links[1];
+            if (left < position) {
+                __builtin_prefetch(&tree[2 * size_t(left & treeMask)]);
+                __builtin_prefetch(base + left);
+            }
+            if (right < position) {
+                __builtin_prefetch(&tree[2 * size_t(right & treeMask)]);
+                __builtin_prefetch(base + right);
+            }
+        }
         const unsigned length = matchLength(here, there, compareLimit);
-        if (report && std::min(length, frameLimit) > best) {
+        if (found && std::min(length, frameLimit) > best) {
             best = std::min(length, frameLimit);
-            m_matches.push_back({best, position - candidate});
+            *found++ = {best, position - candidate};
         }
-        uint32_t *links = &m_tree[2 * size_t(candidate & m_treeMask)];
         if (length >= compareLimit) {
             *smaller = links[0];
             *larger = links[1];
-            return best;
+            break;
         }
         if (there[length] < here[length]) {
             *smaller = candidate;
@@ -679,154 +761,183 @@ unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end, unsigned 
             candidate = links[0];
         }
     }
+    if (out)
+        *out = found;
+    return best;
 }
 
 // The latest earlier position with the same eight bytes, when the window
 // reaches past the trees: a match longer than `best` is recorded.
-unsigned LzxEncoder::Impl::searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, bool report)
+unsigned LzxEncoder::Impl::searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, Match **out)
 {
-    if (m_farHead.empty() || end - position < farHashedBytes)
+    if (end - position < farHashedBytes)
         return best;
     const uint32_t hash = farHashAt(position);
     const uint32_t candidate = m_farHead[hash];
     m_farHead[hash] = position;
-    if (!report || candidate >= position || position - candidate > m_maxDistance)
+    if (!out || candidate >= position || position - candidate > m_maxDistance)
         return best;
     const unsigned length = matchLength(at(position), at(candidate), frameLimit);
     if (length > best) {
-        m_matches.push_back({length, position - candidate});
+        *(*out)++ = {length, position - candidate};
         best = length;
     }
     return best;
 }
 
-// Cheapest way through the chunk under the current prices.  The recent
+// Cheapest way through one frame under the current prices.  The recent
 // offsets travel with the cheapest path to each position; a match of the
 // nice length is taken as it is, skipping the positions it covers.
 void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
 {
-    const uint32_t n = end - start;
-    reserveNodes(n + 1);
-    for (uint32_t i = 1; i <= n; ++i)
-        m_nodes[i].cost = unreached;
-    Node &first = m_nodes[0];
-    first.cost = 0;
-    first.length = 0;
-    std::copy(m_recent, m_recent + recentOffsets, first.recent);
-
-    auto relax = [&](uint32_t to, uint32_t cost, uint32_t length, uint32_t formatted, uint32_t r0, uint32_t r1,
-                     uint32_t r2) {
-        Node &node = m_nodes[to];
+    auto improve = [](Node &node, uint32_t cost, uint32_t step) {
         if (cost < node.cost) {
             node.cost = cost;
-            node.length = length;
-            node.formatted = formatted;
-            node.recent[0] = r0;
-            node.recent[1] = r1;
-            node.recent[2] = r2;
+            node.step = step;
         }
     };
+    const uint32_t n = end - start;
+    reserveNodes(n + 1);
+    // Locals throughout: the nodes are written through plain integers,
+    // which would otherwise make the compiler reload every member.
+    Node *const nodes = m_nodes.get();
+    const uint32_t *const mainCosts = m_mainCost;
+    const uint32_t *const lengthCosts = m_lengthCost;
+    const Match *const allMatches = m_matches.get();
+    const uint32_t *const firstMatch = m_firstMatch.data();
+    const uint8_t *const here0 = at(start);
+    const unsigned niceLength = m_effort.niceLength;
+    for (uint32_t i = 1; i <= n; ++i)
+        nodes[i].cost = unreached;
+    nodes[0].cost = 0;
+    nodes[0].step = 0;
+    nodes[0].recent = m_recent[0] | uint64_t(m_recent[1]) << recentBits | uint64_t(m_recent[2]) << 2 * recentBits;
 
     for (uint32_t i = 0; i < n; ++i) {
-        const Node current = m_nodes[i];
         const uint32_t p = start + i;
-        const uint8_t *here = at(p);
-        const uint32_t *r = current.recent;
-        relax(i + 1, current.cost + m_mainCost[here[0]], 1, 0, r[0], r[1], r[2]);
-        const unsigned limit = std::min(maxMatch, frameEnd(p, end) - p);
+        uint32_t r0, r1, r2;
+        {
+            const uint32_t step = nodes[i].step;
+            const uint32_t length = step & stepLengthMask;
+            const uint64_t before = nodes[i - length].recent;
+            r0 = uint32_t(before & recentMask);
+            r1 = uint32_t(before >> recentBits & recentMask);
+            r2 = uint32_t(before >> 2 * recentBits);
+            if (length > 1) {
+                const uint32_t formatted = step >> stepLengthBits;
+                if (formatted == 1)
+                    std::swap(r0, r1);
+                else if (formatted == 2)
+                    std::swap(r0, r2);
+                else if (formatted > 2) {
+                    r2 = r1;
+                    r1 = r0;
+                    r0 = formatted - 2;
+                }
+            }
+            nodes[i].recent = r0 | uint64_t(r1) << recentBits | uint64_t(r2) << 2 * recentBits;
+        }
+        const uint32_t cost = nodes[i].cost;
+        Node *const from = nodes + i;
+        const uint8_t *const here = here0 + i;
+        improve(from[1], cost + mainCosts[here[0]], 1);
+        const unsigned limit = std::min(maxMatch, end - p);
         if (limit < minMatch)
             continue;
 
-        unsigned repLength[recentOffsets] = {};
-        unsigned longest = 0;
-        unsigned longestRep = recentOffsets;
-        for (unsigned k = 0; k < recentOffsets; ++k) {
-            const uint32_t d = r[k];
-            if (d > p || (k > 0 && d == r[0]) || (k == 2 && d == r[1]) || here[0] != here[-int64_t(d)]
-                || here[1] != here[1 - int64_t(d)])
-                continue;
-            repLength[k] = matchLength(here, here - d, limit);
-            if (repLength[k] > longest) {
-                longest = repLength[k];
-                longestRep = k;
-            }
-        }
-        const Match *matches = m_matches.data() + m_firstMatch[i];
-        const Match *matchesEnd = m_matches.data() + m_firstMatch[i + 1];
+        // The recent offsets that repeat at least two bytes here, each
+        // offset once.
+        unsigned repLength[recentOffsets] = {0, 0, 0};
+        uint16_t head;
+        std::memcpy(&head, here, 2);
+        auto repeats = [&](uint32_t d) {
+            uint16_t there;
+            if (d > p)
+                return 0u;
+            std::memcpy(&there, here - d, 2);
+            return there == head ? 2 + matchLength(here + 2, here + 2 - d, limit - 2) : 0u;
+        };
+        repLength[0] = repeats(r0);
+        if (r1 != r0)
+            repLength[1] = repeats(r1);
+        if (r2 != r0 && r2 != r1)
+            repLength[2] = repeats(r2);
+        unsigned longest = repLength[0], longestRep = 0;
+        if (repLength[1] > longest)
+            longest = repLength[1], longestRep = 1;
+        if (repLength[2] > longest)
+            longest = repLength[2], longestRep = 2;
+
+        const Match *matches = allMatches + firstMatch[i];
+        const Match *matchesEnd = allMatches + firstMatch[i + 1];
         const unsigned longestMatch = matches == matchesEnd ? 0 : matchesEnd[-1].length;
 
-        const unsigned nice = std::min(m_effort.niceLength, limit);
+        // Offers every length from `shortest` to `longest` of a match
+        // with the given slot; the main symbol names lengths up to 8 on
+        // its own, longer ones add a code of the length tree.
+        auto offer = [&](unsigned shortest, unsigned longest, unsigned slot, uint32_t formatted) {
+            const uint32_t base = cost + slots.extra[slot];
+            const uint32_t *mainCost = mainCosts + literalCount + slot * lengthHeaders;
+            const uint32_t tag = formatted << stepLengthBits;
+            constexpr unsigned firstLong = minMatch + longLengthHeader;
+            unsigned length = shortest;
+            for (const unsigned shortEnd = std::min(longest, firstLong - 1); length <= shortEnd; ++length)
+                improve(from[length], base + mainCost[length - minMatch], tag | length);
+            const uint32_t longBase = base + mainCost[longLengthHeader];
+            for (; length <= longest; ++length)
+                improve(from[length], longBase + lengthCosts[length - firstLong], tag | length);
+        };
+
+        const unsigned nice = std::min(niceLength, limit);
         if (std::max(longest, longestMatch) >= nice) {
             // One long match: take it whole and go on after it.
-            uint32_t cost, formatted, r0, r1, r2;
-            unsigned length;
             if (longest >= longestMatch) {
-                length = longest;
-                formatted = longestRep;
-                cost = matchCost(length, longestRep);
-                r0 = r[longestRep];
-                r1 = longestRep == 1 ? r[0] : r[1];
-                r2 = longestRep == 2 ? r[0] : r[2];
+                offer(longest, longest, longestRep, longestRep);
+                i += longest - 1;
             } else {
-                length = longestMatch;
-                const uint32_t d = matchesEnd[-1].distance;
-                formatted = d + 2;
-                const unsigned slot = slotOf(formatted);
-                cost = matchCost(length, slot);
-                r0 = d;
-                r1 = r[0];
-                r2 = r[1];
+                const uint32_t formatted = matchesEnd[-1].distance + 2;
+                offer(longestMatch, longestMatch, slotOf(formatted), formatted);
+                i += longestMatch - 1;
             }
-            relax(i + length, current.cost + cost, length, formatted, r0, r1, r2);
-            i += length - 1;
             continue;
         }
 
-        for (unsigned k = 0; k < recentOffsets; ++k) {
-            if (repLength[k] < minMatch)
-                continue;
-            const uint32_t r0 = r[k];
-            const uint32_t r1 = k == 1 ? r[0] : r[1];
-            const uint32_t r2 = k == 2 ? r[0] : r[2];
-            for (unsigned length = minMatch; length <= repLength[k]; ++length)
-                relax(i + length, current.cost + matchCost(length, k), length, k, r0, r1, r2);
-        }
+        if (repLength[0])
+            offer(minMatch, repLength[0], 0, 0);
+        if (repLength[1])
+            offer(minMatch, repLength[1], 1, 1);
+        if (repLength[2])
+            offer(minMatch, repLength[2], 2, 2);
         unsigned shorter = minMatch;
         for (const Match *m = matches; m != matchesEnd; ++m) {
             const uint32_t formatted = m->distance + 2;
-            const unsigned slot = slotOf(formatted);
-            for (unsigned length = shorter + 1; length <= m->length; ++length)
-                relax(i + length, current.cost + matchCost(length, slot), length, formatted, m->distance, r[0], r[1]);
+            offer(shorter + 1, m->length, slotOf(formatted), formatted);
             shorter = m->length;
         }
     }
 }
 
-// The cheapest path as symbols, with the frame boundaries and the recent
-// offsets the reader holds at the end of each frame.
+// The frame's cheapest path as symbols after those of the frames before,
+// with the recent offsets the reader holds at its end.
 void LzxEncoder::Impl::takePath(uint32_t start, uint32_t end)
 {
     std::vector<uint32_t> &steps = m_steps;
     steps.clear();
-    for (uint32_t i = end - start; i > 0; i -= m_nodes[i].length)
+    for (uint32_t i = end - start; i > 0; i -= m_nodes[i].step & stepLengthMask)
         steps.push_back(i);
     std::reverse(steps.begin(), steps.end());
 
-    m_symbols.clear();
-    m_frameSymbols.assign(1, 0);
-    m_frameStart.assign(1, start);
-    m_frameRecent.clear();
     uint32_t recent[recentOffsets];
     std::copy(m_recent, m_recent + recentOffsets, recent);
     uint32_t position = start;
     for (uint32_t to : steps) {
-        const Node &node = m_nodes[to];
+        const uint32_t length = m_nodes[to].step & stepLengthMask;
         Symbol s{};
-        s.span = uint16_t(node.length);
-        if (node.length == 1) {
+        s.span = uint16_t(length);
+        if (length == 1) {
             s.main = *at(position);
         } else {
-            const uint32_t formatted = node.formatted;
+            const uint32_t formatted = m_nodes[to].step >> stepLengthBits;
             unsigned slot;
             if (formatted < recentOffsets) {
                 slot = formatted;
@@ -839,19 +950,17 @@ void LzxEncoder::Impl::takePath(uint32_t start, uint32_t end)
                 recent[1] = recent[0];
                 recent[0] = formatted - 2;
             }
-            const unsigned header = lengthHeaderOf(node.length);
+            const unsigned header = lengthHeaderOf(length);
             s.main = uint16_t(literalCount + slot * lengthHeaders + header);
             if (header == longLengthHeader)
-                s.lengthFooter = uint8_t(node.length - minMatch - longLengthHeader);
+                s.lengthFooter = uint8_t(length - minMatch - longLengthHeader);
         }
         m_symbols.push_back(s);
-        position += node.length;
-        if (position % frameSize == 0 || position == end) {
-            m_frameSymbols.push_back(m_symbols.size());
-            m_frameStart.push_back(position);
-            m_frameRecent.push_back({recent[0], recent[1], recent[2]});
-        }
+        position += length;
     }
+    m_frameSymbols.push_back(m_symbols.size());
+    m_frameStart.push_back(end);
+    m_frameRecent.push_back({recent[0], recent[1], recent[2]});
     std::copy(recent, recent + recentOffsets, m_recent);
 }
 
@@ -859,22 +968,22 @@ void LzxEncoder::Impl::takePath(uint32_t start, uint32_t end)
 // a share for codes not seen so that they stay possible.
 void LzxEncoder::Impl::priceFromSymbols(size_t first, size_t last)
 {
-    std::vector<uint32_t> mainFreq(m_mainCount, 0), lengthFreq(lengthSymbols, 0);
     for (size_t i = first; i < last; ++i) {
         const Symbol &s = m_symbols[i];
-        ++mainFreq[s.main];
+        ++m_pricedMain[s.main];
         if (hasLengthFooter(s))
-            ++lengthFreq[s.lengthFooter];
+            ++m_pricedLength[s.lengthFooter];
     }
+    uint32_t freq[maxMainSymbols];
     uint8_t lengths[maxMainSymbols];
-    for (uint32_t &f : mainFreq)
-        f = f * 8 + 1;
-    buildLengths(mainFreq.data(), m_mainCount, mainLimit, lengths);
+    for (unsigned i = 0; i < m_mainCount; ++i)
+        freq[i] = m_pricedMain[i] * 8 + 1;
+    buildLengths(freq, m_mainCount, mainLimit, lengths);
     for (unsigned i = 0; i < m_mainCount; ++i)
         m_mainCost[i] = lengths[i];
-    for (uint32_t &f : lengthFreq)
-        f = f * 8 + 1;
-    buildLengths(lengthFreq.data(), lengthSymbols, lengthLimit, lengths);
+    for (unsigned i = 0; i < lengthSymbols; ++i)
+        freq[i] = m_pricedLength[i] * 8 + 1;
+    buildLengths(freq, lengthSymbols, lengthLimit, lengths);
     for (unsigned i = 0; i < lengthSymbols; ++i)
         m_lengthCost[i] = lengths[i];
     m_priced = true;
@@ -948,18 +1057,33 @@ void LzxEncoder::Impl::storeRange(uint32_t start, uint32_t end)
 
 void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end)
 {
-    unsigned passes = m_effort.passes;
-    if (!m_priced) {
-        priceFromBytes(start, end);
-        ++passes;
-    }
-    collectMatches(start, end);
-    const uint32_t recentBefore[recentOffsets] = {m_recent[0], m_recent[1], m_recent[2]};
-    for (unsigned pass = 0; pass < passes; ++pass) {
-        std::copy(recentBefore, recentBefore + recentOffsets, m_recent);
-        parse(start, end);
-        takePath(start, end);
-        priceFromSymbols(0, m_symbols.size());
+    m_symbols.clear();
+    m_frameSymbols.assign(1, 0);
+    m_frameStart.assign(1, start);
+    m_frameRecent.clear();
+    forgetPrices();
+    for (uint32_t from = start; from < end; from = frameEnd(from, end)) {
+        const uint32_t to = frameEnd(from, end);
+        collectMatches(from, to, end);
+        if (!m_priced) {
+            // A folder's first frame is parsed at prices its own first
+            // parse earned, since there is nothing better to go on.
+            priceFromBytes(from, to);
+            const uint32_t recentBefore[recentOffsets] = {m_recent[0], m_recent[1], m_recent[2]};
+            parse(from, to);
+            takePath(from, to);
+            priceFromSymbols(0, m_symbols.size());
+            std::copy(recentBefore, recentBefore + recentOffsets, m_recent);
+            m_symbols.clear();
+            m_frameSymbols.resize(1);
+            m_frameStart.resize(1);
+            m_frameRecent.clear();
+            forgetPrices();
+        }
+        parse(from, to);
+        const size_t before = m_symbols.size();
+        takePath(from, to);
+        priceFromSymbols(before, m_symbols.size());
     }
 
     // Runs of frames that shrink become one block, the others are stored.

@@ -196,6 +196,25 @@ QProcessEnvironment WinePrefix::environment() const
     environment.insert(QStringLiteral("WINEPREFIX"), m_folder);
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    // Wine decodes its command line in the locale's character set, and we
+    // pass UTF-8: under the C locale (a service, a bare session) it would
+    // strip "é" to "C)" in a value written through "reg" or a path given to
+    // "start".  Only the character set is forced; the language stays.
+    const auto isUtf8 = [](const QString &locale) {
+        return locale.contains(QLatin1String("UTF-8"), Qt::CaseInsensitive)
+            || locale.contains(QLatin1String("utf8"), Qt::CaseInsensitive);
+    };
+    const QString all = environment.value(QStringLiteral("LC_ALL"));
+    if (!all.isEmpty()) {
+        if (!isUtf8(all))
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    } else {
+        QString ctype = environment.value(QStringLiteral("LC_CTYPE"));
+        if (ctype.isEmpty())
+            ctype = environment.value(QStringLiteral("LANG"));
+        if (!isUtf8(ctype))
+            environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    }
     return environment;
 }
 

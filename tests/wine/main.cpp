@@ -17,6 +17,10 @@ public:
 
 int main(int argc, char **argv)
 {
+    // As under a service or a bare session, whatever the developer's own
+    // locale: the values with "é" must still reach Wine intact.
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        qunsetenv(name);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new SharedPrefixCleanup);

@@ -6,11 +6,25 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
 void AppTest::SetUp()
 {
+    // Qt settles its own settings folder (where its file dialog keeps its
+    // history) on first use and keeps it for the whole process.  Settled
+    // inside the first case's scratch folder, it would be written at exit
+    // into a folder already removed and leave a stray one behind in /tmp.
+    static const bool qtSettingsSettled = [] {
+        const QString folder = qEnvironmentVariableIsSet("XDG_CONFIG_HOME")
+                                   ? qEnvironmentVariable("XDG_CONFIG_HOME")
+                                   : QDir::homePath() + QStringLiteral("/.config");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+        return true;
+    }();
+    Q_UNUSED(qtSettingsSettled);
     ASSERT_TRUE(m_dir.isValid());
     ASSERT_TRUE(QDir().mkpath(programFolder()));
     ASSERT_TRUE(QDir().mkpath(configFolder()));

@@ -199,7 +199,9 @@ QProcessEnvironment WinePrefix::environment() const
     // Wine decodes its command line in the locale's character set, and we
     // pass UTF-8: under the C locale (a service, a bare session) it would
     // strip "é" to "C)" in a value written through "reg" or a path given to
-    // "start".  Only the character set is forced; the language stays.
+    // "start".  Where LC_CTYPE can carry it, only the character set is
+    // forced and the language stays; an LC_ALL that overrides everything
+    // has to be replaced whole.
     const auto isUtf8 = [](const QString &locale) {
         return locale.contains(QLatin1String("UTF-8"), Qt::CaseInsensitive)
             || locale.contains(QLatin1String("utf8"), Qt::CaseInsensitive);

@@ -23,18 +23,9 @@ CLI=$BUILD/bin/quillbox-cli
 for tool in cabextract gcab sed; do
   command -v $tool > /dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
-# Ratios from an unoptimised build would mislead.
-if grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$BUILD/CMakeCache.txt" 2> /dev/null; then
-  echo "$BUILD is not an optimised build: configure it with -DCMAKE_BUILD_TYPE=Release" >&2
-  exit 1
-fi
-WORK=${QUILLBOX_BENCH_DIR:-${TMPDIR:-/tmp}/quillbox-bench}
-CORPUS=$WORK/corpus
-MAKER=${QUILLBOX_SHARED_DIR:-$ROOT/../shared}/bench/make-corpus.py
-if [ ! -d "$CORPUS/packages" ]; then
-  mkdir -p "$WORK"
-  python3 "$MAKER" "$CORPUS"
-fi
+. "$ROOT/bench/corpus.sh"
+require_optimised_build "$BUILD"
+use_bench_corpus "$ROOT"
 exec python3 - "$CLI" "$CORPUS/packages" "$WORK/cli" "${ROUNDS:-5}" "${JOBS:-2}" <<'PY'
 import glob, os, resource, shutil, statistics, subprocess, sys, time
 

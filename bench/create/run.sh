@@ -26,19 +26,9 @@ done
 BENCH=$BUILD/bin/bench_create
 [ -x "$BENCH" ] || { echo "no $BENCH: build the bench_create target first" >&2; exit 1; }
 command -v gcab > /dev/null || { echo "gcab is not installed" >&2; exit 1; }
-# Ratios from an unoptimised build would mislead: refuse a Debug build or a
-# cache configured with an empty build type.
-if grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$BUILD/CMakeCache.txt" 2> /dev/null; then
-  echo "$BUILD is not an optimised build: configure it with -DCMAKE_BUILD_TYPE=Release" >&2
-  exit 1
-fi
-WORK=${QUILLBOX_BENCH_DIR:-${TMPDIR:-/tmp}/quillbox-bench}
-CORPUS=${CORPUS:-$WORK/corpus}
-MAKER=${QUILLBOX_SHARED_DIR:-$ROOT/../shared}/bench/make-corpus.py
-if [ ! -d "$CORPUS/mixed" ]; then
-  mkdir -p "$WORK"
-  python3 "$MAKER" "$CORPUS"
-fi
+. "$ROOT/bench/corpus.sh"
+require_optimised_build "$BUILD"
+use_bench_corpus "$ROOT" "${CORPUS:-}"
 exec python3 - "$BENCH" "$CORPUS" "$WORK/create" "${RUNS:-3}" "$BIG" <<'PY'
 import os, resource, shutil, statistics, subprocess, sys, time
 

@@ -30,17 +30,9 @@ ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 BENCH=$BUILD/bin/bench_create
 [ -x "$BENCH" ] || { echo "no $BENCH: build the bench_create target first" >&2; exit 1; }
-if grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Debug)?$' "$BUILD/CMakeCache.txt" 2> /dev/null; then
-  echo "$BUILD is not an optimised build: configure it with -DCMAKE_BUILD_TYPE=Release" >&2
-  exit 1
-fi
-WORK=${QUILLBOX_BENCH_DIR:-${TMPDIR:-/tmp}/quillbox-bench}
-CORPUS=$WORK/corpus
-MAKER=${QUILLBOX_SHARED_DIR:-$ROOT/../shared}/bench/make-corpus.py
-if [ ! -d "$CORPUS/mixed" ]; then
-  mkdir -p "$WORK"
-  python3 "$MAKER" "$CORPUS"
-fi
+. "$ROOT/bench/corpus.sh"
+require_optimised_build "$BUILD"
+use_bench_corpus "$ROOT"
 exec python3 - "$BENCH" "$CORPUS" "$WORK/lzx" "${ROUNDS:-3}" <<'PY'
 import os, resource, shutil, statistics, struct, subprocess, sys, time, zlib
 

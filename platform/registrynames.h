@@ -1,6 +1,8 @@
 #pragma once
-// The rules for registry key and value names that every registry store
-// shares: "\" between the names of a key, letter case ignored.
+// The rules every registry store shares: for key and value names, "\"
+// between the names of a key, letter case ignored; for string values stored
+// as hex(...), their bytes.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -29,6 +31,28 @@ inline bool isRegistryKeyAtOrAbove(QStringView key, QStringView stored)
     if (stored.size() < key.size() || !sameRegistryName(stored.first(key.size()), key))
         return false;
     return stored.size() == key.size() || stored[key.size()] == u'\\';
+}
+
+// The bytes of a hex(...) value's comma-separated list; an item that is not
+// a byte is skipped.
+inline QByteArray bytesFromHexList(QStringView hexList)
+{
+    QByteArray bytes;
+    for (QStringView item : hexList.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint byte = item.trimmed().toUInt(&ok, 16);
+        if (ok && byte <= 0xFF)
+            bytes.append(static_cast<char>(byte));
+    }
+    return bytes;
+}
+
+// A string value's text without the terminating NULs it is stored with.
+inline QString withoutTrailingNuls(QString text)
+{
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
 }
 
 } // namespace platform

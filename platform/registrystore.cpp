@@ -85,17 +85,9 @@ bool readQuoted(QStringView text, qsizetype &at, QString &out)
 // in a file of the later format.
 QString stringFromHex(QStringView hexList, bool wide)
 {
-    QByteArray bytes;
-    for (QStringView item : hexList.split(u',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const uint byte = item.trimmed().toUInt(&ok, 16);
-        if (ok && byte <= 0xFF)
-            bytes.append(static_cast<char>(byte));
-    }
-    QString text = wide ? QString(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes)) : decodeText(bytes).text;
-    while (text.endsWith(QChar(0)))
-        text.chop(1);
-    return text;
+    const QByteArray bytes = bytesFromHexList(hexList);
+    return withoutTrailingNuls(wide ? QString(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes))
+                                    : decodeText(bytes).text);
 }
 
 RegistryValue parseData(QStringView data, bool wide)

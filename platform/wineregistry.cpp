@@ -136,17 +136,9 @@ RegistryValue parseData(QStringView data)
     }
     for (const char16_t *stringForm : {u"hex(1):", u"hex(2):"}) {
         if (data.startsWith(QStringView(stringForm), Qt::CaseInsensitive)) {
-            QByteArray bytes;
-            for (QStringView item : data.sliced(7).split(u',', Qt::SkipEmptyParts)) {
-                bool ok = false;
-                const uint byte = item.trimmed().toUInt(&ok, 16);
-                if (ok && byte <= 0xFF)
-                    bytes.append(static_cast<char>(byte));
-            }
-            QString text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
-            while (text.endsWith(QChar(0)))
-                text.chop(1);
-            return {RegistryValue::Kind::String, text};
+            const QByteArray bytes = bytesFromHexList(data.sliced(7));
+            return {RegistryValue::Kind::String,
+                    withoutTrailingNuls(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes))};
         }
     }
     return {RegistryValue::Kind::Other, {}};

@@ -90,6 +90,8 @@ constexpr unsigned preSame = 19;
 constexpr size_t largestFramePayload = 32768 + 6144;
 
 constexpr uint32_t noPosition = UINT32_MAX;
+// Bytes after the input that word compares may read.
+constexpr uint32_t wordSlack = 8;
 // Match finders hash this many bytes: four keep the trees and chains of
 // text short, and three-byte matches rarely pay for their offset.
 constexpr uint32_t hashedBytes = 4;
@@ -170,22 +172,26 @@ Effort effortFor(unsigned windowBits)
     return table[windowBits - LzxEncoder::smallestWindowBits];
 }
 
+// Bytes `a` and `b` have in common, at most `limit`.  Whole words are
+// compared, so up to seven bytes past the limit are read: the input buffer
+// keeps that much slack after its last byte, cleared.
 [[gnu::always_inline]] inline unsigned matchLength(const uint8_t *a, const uint8_t *b, unsigned limit)
 {
-    unsigned length = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        while (length + 8 <= limit) {
+        for (unsigned length = 0; length < limit; length += 8) {
             uint64_t x, y;
             std::memcpy(&x, a + length, 8);
             std::memcpy(&y, b + length, 8);
             if (x != y)
-                return length + unsigned(std::countr_zero(x ^ y) >> 3);
-            length += 8;
+                return std::min(limit, length + unsigned(std::countr_zero(x ^ y) >> 3));
         }
+        return limit;
+    } else {
+        unsigned length = 0;
+        while (length < limit && a[length] == b[length])
+            ++length;
+        return length;
     }
-    while (length < limit && a[length] == b[length])
-        ++length;
-    return length;
 }
 
 // ------------------------------------------------------------ Huffman codes
@@ -523,8 +529,8 @@ struct LzxEncoder::Impl {
         uint32_t length;
         uint32_t distance;
     };
-    template<bool prefetch>
-    unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, Match **out);
+    template<bool prefetch, bool record>
+    unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, Match *&out);
     unsigned searchFar(uint32_t position, uint32_t end, unsigned frameLimit, unsigned best, Match **out);
     // Left uninitialised, like the nodes: clearing megabytes for each of a
     // package's small folders would cost more than compressing them.
@@ -598,8 +604,8 @@ LzxEncoder::Impl::Impl(unsigned windowBits)
       m_bufferSize((1u << windowBits) + 2 * frameSize * framesPerChunk),
       m_head(size_t(1) << m_effort.hashBits, noPosition)
 {
-    m_buffer.reset(new uint8_t[m_bufferSize + 8]);
-    std::memset(m_buffer.get() + m_bufferSize, 0, 8);
+    m_buffer.reset(new uint8_t[m_bufferSize + wordSlack]);
+    std::memset(m_buffer.get(), 0, wordSlack);
     m_tree.reset(new uint32_t[size_t(2) * (m_treeMask + 1)]);
     if (windowBits > m_effort.treeBits)
         m_farHead.assign(size_t(1) << farHashBits, noPosition);
@@ -613,6 +619,7 @@ void LzxEncoder::Impl::add(const uint8_t *data, size_t size)
         makeRoom(take);
         std::memcpy(at(m_inputEnd), data, take);
         m_inputEnd += take;
+        std::memset(at(m_inputEnd), 0, wordSlack);
         data += take;
         size -= take;
         if (m_inputEnd - m_parsed == m_chunkBytes)
@@ -681,7 +688,7 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
             }
         }
         const unsigned frameLimit = std::min(maxMatch, end - p);
-        unsigned best = searchTree<prefetch>(p, inputEnd, frameLimit, &out);
+        unsigned best = searchTree<prefetch, true>(p, inputEnd, frameLimit, out);
         if (far)
             best = searchFar(p, inputEnd, frameLimit, best, &out);
         ++p;
@@ -689,7 +696,7 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
             for (const uint32_t skipEnd = p - 1 + best; p < skipEnd; ++p) {
                 firstMatch[p - start] = uint32_t(out - matches);
                 if (p < hashable) {
-                    searchTree<prefetch>(p, inputEnd, 0, nullptr);
+                    searchTree<prefetch, false>(p, inputEnd, 0, out);
                     if (far)
                         searchFar(p, inputEnd, 0, 0, nullptr);
                 }
@@ -699,15 +706,16 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
     firstMatch[n] = uint32_t(out - matches);
 }
 
-// Inserts a position into its tree and, when `out` is given, records the
+// Inserts a position into its tree and, when `record` is set, records the
 // matches met on the way down there, each longer than the last, cut to
 // `frameLimit`.  The tree is ordered on up to the nice length, across frame
 // boundaries; lengths are always measured from the first byte, so a tree
 // whose order was cut short at the end of the input can cost a match, never
-// give a wrong one.
-template<bool prefetch>
+// give a wrong one.  A match of the nice length is followed to its end, so
+// that the parse, which takes it whole, loses nothing by the cut.
+template<bool prefetch, bool record>
 [[gnu::always_inline]] inline unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end,
-                                                                    unsigned frameLimit, Match **out)
+                                                                    unsigned frameLimit, Match *&out)
 {
     const unsigned compareLimit = std::min(m_effort.niceLength, end - position);
     const uint32_t hash = hashAt(position);
@@ -715,20 +723,23 @@ template<bool prefetch>
     m_head[hash] = position;
     uint32_t *const tree = m_tree.get();
     const uint32_t treeMask = m_treeMask;
-    const uint32_t reach = m_treeDistance;
     const uint8_t *const base = m_buffer.get() - m_bufferStart;
+    // In reach are the positions from `oldest` to the one before this; as an
+    // unsigned difference one compare also turns away noPosition.
+    const uint32_t oldest = position > m_treeDistance ? position - m_treeDistance : 0;
+    const uint32_t span = position - oldest;
     uint32_t *smaller = &tree[2 * size_t(position & treeMask)];
     uint32_t *larger = smaller + 1;
-    const uint8_t *here = base + position;
+    const uint8_t *const here = base + position;
     unsigned best = minMatch;
-    Match *found = out ? *out : nullptr;
+    Match *found = out;
     for (unsigned depth = m_effort.chainDepth;; --depth) {
-        if (depth == 0 || candidate >= position || position - candidate > reach) {
+        if (depth == 0 || candidate - oldest >= span) {
             *smaller = *larger = noPosition;
             break;
         }
-        const uint8_t *there = base + candidate;
-        uint32_t *links = &tree[2 * size_t(candidate & treeMask)];
+        const uint8_t *const there = base + candidate;
+        uint32_t *const links = &tree[2 * size_t(candidate & treeMask)];
         if constexpr (prefetch) {
             // Both ways down are fetched while this node is compared.
             const uint32_t left = links[0], right = links[1];
@@ -742,9 +753,13 @@ template<bool prefetch>
             }
         }
         const unsigned length = matchLength(here, there, compareLimit);
-        if (found && std::min(length, frameLimit) > best) {
-            best = std::min(length, frameLimit);
-            *found++ = {best, position - candidate};
+        if constexpr (record) {
+            if (length > best && frameLimit > best) {
+                best = std::min(length, frameLimit);
+                if (length == compareLimit && frameLimit > best)
+                    best += matchLength(here + best, there + best, frameLimit - best);
+                *found++ = {best, position - candidate};
+            }
         }
         if (length >= compareLimit) {
             *smaller = links[0];
@@ -761,8 +776,7 @@ template<bool prefetch>
             candidate = links[0];
         }
     }
-    if (out)
-        *out = found;
+    out = found;
     return best;
 }
 

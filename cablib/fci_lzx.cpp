@@ -101,6 +101,9 @@ constexpr uint32_t unreached = UINT32_MAX;
 // Bytes this close to eight bits of order-0 entropy are noise; smaller
 // samples say too little.
 constexpr double noiseEntropyBits = 7.98;
+// Sampled sound and other binary data lie between this and noise, text and
+// markup below.
+constexpr double binaryEntropyBits = 6.0;
 constexpr uint32_t smallestNoiseSample = 4096;
 // Price of a code the statistics have never seen.
 constexpr uint32_t unseenCodeBits = 14;
@@ -151,23 +154,31 @@ unsigned lengthHeaderOf(unsigned length)
 
 // How hard each window size works.  The smallest must stay fast; the
 // largest trades speed for the last few per cent.
+struct Search {
+    unsigned chainDepth;  // tree nodes visited per position
+    unsigned niceLength;  // a match this long is taken whole without looking further
+    bool enterCovered;    // whether the positions such a match covers go into the trees
+};
 struct Effort {
-    unsigned chainDepth; // tree nodes visited per position
-    unsigned niceLength; // a match this long is taken without looking further
+    Search text;   // frames of text and markup
+    Search binary; // frames of sampled sound and other binary data
     unsigned hashBits;
     unsigned treeBits; // the trees cover this much of the window, the far table the rest
 };
 
+// Sampled sound walks the trees deep for matches of a few bytes each and
+// gains little from it: at the smallest window a shallow search costs its
+// frames about 1 % in size and a quarter of their time.
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {12, 32, 15, 15}, // 32 KB
-        {12, 32, 16, 16}, // 64 KB
-        {12, 40, 16, 17}, // 128 KB
-        {14, 48, 17, 17}, // 256 KB
-        {14, 48, 17, 17}, // 512 KB
-        {16, 48, 17, 17}, // 1 MB
-        {16, 64, 17, 18}, // 2 MB
+        {{12, 32, true}, {4, 16, false}, 15, 15}, // 32 KB
+        {{12, 32, true}, {12, 32, true}, 16, 16}, // 64 KB
+        {{12, 40, true}, {12, 40, true}, 16, 17}, // 128 KB
+        {{14, 48, true}, {14, 48, true}, 17, 17}, // 256 KB
+        {{14, 48, true}, {14, 48, true}, 17, 17}, // 512 KB
+        {{16, 48, true}, {16, 48, true}, 17, 17}, // 1 MB
+        {{16, 64, true}, {16, 64, true}, 17, 18}, // 2 MB
     };
     return table[windowBits - LzxEncoder::smallestWindowBits];
 }
@@ -448,9 +459,9 @@ struct LzxEncoder::Impl {
 
     void add(const uint8_t *data, size_t size);
     void compressChunk();
-    bool looksLikeNoise(uint32_t start, uint32_t end);
+    double entropyOf(uint32_t start, uint32_t end);
     void storeRange(uint32_t start, uint32_t end);
-    void compressRange(uint32_t start, uint32_t end);
+    void compressRange(uint32_t start, uint32_t end, const double *entropy);
 
     // input
     uint8_t *at(uint32_t position) { return m_buffer.get() + (position - m_bufferStart); }
@@ -498,6 +509,7 @@ struct LzxEncoder::Impl {
     uint32_t m_treeDistance;
     unsigned m_mainCount;
     Effort m_effort;
+    Search m_search; // the frame being searched
     uint32_t m_chunkBytes;
 
     // The folder's bytes from a window before the unparsed ones to the end
@@ -600,6 +612,7 @@ LzxEncoder::Impl::Impl(unsigned windowBits)
       m_treeDistance(m_treeMask - 2),
       m_mainCount(literalCount + slotCountFor(windowBits) * lengthHeaders),
       m_effort(effortFor(windowBits)),
+      m_search(m_effort.text),
       m_chunkBytes(frameSize * framesPerChunk),
       m_bufferSize((1u << windowBits) + 2 * frameSize * framesPerChunk),
       m_head(size_t(1) << m_effort.hashBits, noPosition)
@@ -657,7 +670,7 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
     m_firstMatch.resize(n + 1);
     // Room for every match of every position: one per tree level and a far
     // one each.
-    const size_t perPosition = m_effort.chainDepth + 1;
+    const size_t perPosition = m_search.chainDepth + 1;
     if (m_matchCapacity < perPosition * n) {
         m_matchCapacity = perPosition * n;
         m_matches.reset(new Match[m_matchCapacity]);
@@ -667,7 +680,8 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
     Match *out = matches;
     const uint32_t hashable = inputEnd >= hashedBytes ? inputEnd - hashedBytes + 1 : 0;
     const bool far = !m_farHead.empty();
-    const unsigned niceLength = m_effort.niceLength;
+    const unsigned niceLength = m_search.niceLength;
+    const bool enterCovered = m_search.enterCovered;
     constexpr uint32_t lookAhead = 8;
     for (uint32_t p = start; p < end;) {
         firstMatch[p - start] = uint32_t(out - matches);
@@ -693,9 +707,11 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
             best = searchFar(p, inputEnd, frameLimit, best, &out);
         ++p;
         if (best >= std::min(niceLength, frameLimit) && best > minMatch) {
+            // Without the covered positions the trees still hold the last
+            // one, so that what follows the match can be found.
             for (const uint32_t skipEnd = p - 1 + best; p < skipEnd; ++p) {
                 firstMatch[p - start] = uint32_t(out - matches);
-                if (p < hashable) {
+                if (p < hashable && (enterCovered || p + 1 == skipEnd)) {
                     searchTree<prefetch, false>(p, inputEnd, 0, out);
                     if (far)
                         searchFar(p, inputEnd, 0, 0, nullptr);
@@ -717,7 +733,7 @@ template<bool prefetch, bool record>
 [[gnu::always_inline]] inline unsigned LzxEncoder::Impl::searchTree(uint32_t position, uint32_t end,
                                                                     unsigned frameLimit, Match *&out)
 {
-    const unsigned compareLimit = std::min(m_effort.niceLength, end - position);
+    const unsigned compareLimit = std::min(m_search.niceLength, end - position);
     const uint32_t hash = hashAt(position);
     uint32_t candidate = m_head[hash];
     m_head[hash] = position;
@@ -733,7 +749,7 @@ template<bool prefetch, bool record>
     const uint8_t *const here = base + position;
     unsigned best = minMatch;
     Match *found = out;
-    for (unsigned depth = m_effort.chainDepth;; --depth) {
+    for (unsigned depth = m_search.chainDepth;; --depth) {
         if (depth == 0 || candidate - oldest >= span) {
             *smaller = *larger = noPosition;
             break;
@@ -820,7 +836,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
     const Match *const allMatches = m_matches.get();
     const uint32_t *const firstMatch = m_firstMatch.data();
     const uint8_t *const here0 = at(start);
-    const unsigned niceLength = m_effort.niceLength;
+    const unsigned niceLength = m_search.niceLength;
     for (uint32_t i = 1; i <= n; ++i)
         nodes[i].cost = unreached;
     nodes[0].cost = 0;
@@ -922,8 +938,10 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
             offer(minMatch, repLength[1], 1, 1);
         if (repLength[2])
             offer(minMatch, repLength[2], 2, 2);
-        unsigned shorter = minMatch;
+        unsigned shorter = std::max(minMatch, longest);
         for (const Match *m = matches; m != matchesEnd; ++m) {
+            if (m->length <= shorter)
+                continue;
             const uint32_t formatted = m->distance + 2;
             offer(shorter + 1, m->length, slotOf(formatted), formatted);
             shorter = m->length;
@@ -1024,27 +1042,33 @@ void LzxEncoder::Impl::priceFromBytes(uint32_t start, uint32_t end)
 void LzxEncoder::Impl::compressChunk()
 {
     const uint32_t start = m_parsed, end = m_inputEnd;
-    std::vector<std::pair<uint32_t, bool>> frames; // start, noise
-    for (uint32_t from = start; from < end; from = frameEnd(from, end))
-        frames.push_back({from, looksLikeNoise(from, frameEnd(from, end))});
-    for (size_t f = 0; f < frames.size();) {
+    std::vector<uint32_t> starts;
+    std::vector<double> entropy;
+    for (uint32_t from = start; from < end; from = frameEnd(from, end)) {
+        starts.push_back(from);
+        entropy.push_back(entropyOf(from, frameEnd(from, end)));
+    }
+    auto noise = [&](size_t f) { return entropy[f] >= noiseEntropyBits; };
+    for (size_t f = 0; f < starts.size();) {
         size_t g = f + 1;
-        while (g < frames.size() && frames[g].second == frames[f].second)
+        while (g < starts.size() && noise(g) == noise(f))
             ++g;
-        const uint32_t to = g < frames.size() ? frames[g].first : end;
-        if (frames[f].second)
-            storeRange(frames[f].first, to);
+        const uint32_t to = g < starts.size() ? starts[g] : end;
+        if (noise(f))
+            storeRange(starts[f], to);
         else
-            compressRange(frames[f].first, to);
+            compressRange(starts[f], to, entropy.data() + f);
         f = g;
     }
     m_parsed = end;
 }
 
-bool LzxEncoder::Impl::looksLikeNoise(uint32_t start, uint32_t end)
+// Bits per byte of the bytes' order-0 entropy; 0 for samples too small to
+// judge.
+double LzxEncoder::Impl::entropyOf(uint32_t start, uint32_t end)
 {
     if (end - start < smallestNoiseSample)
-        return false;
+        return 0.0;
     uint32_t counts[literalCount] = {};
     for (const uint8_t *p = at(start), *e = at(end); p != e; ++p)
         ++counts[*p];
@@ -1054,7 +1078,7 @@ bool LzxEncoder::Impl::looksLikeNoise(uint32_t start, uint32_t end)
         if (c)
             bits -= c / n * std::log2(c / n);
     }
-    return bits >= noiseEntropyBits;
+    return bits;
 }
 
 void LzxEncoder::Impl::storeRange(uint32_t start, uint32_t end)
@@ -1069,7 +1093,8 @@ void LzxEncoder::Impl::storeRange(uint32_t start, uint32_t end)
     writeBlock(0, m_frameStart.size() - 1, false);
 }
 
-void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end)
+// `entropy` holds that of each frame, which picks the frame's search.
+void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end, const double *entropy)
 {
     m_symbols.clear();
     m_frameSymbols.assign(1, 0);
@@ -1078,6 +1103,7 @@ void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end)
     forgetPrices();
     for (uint32_t from = start; from < end; from = frameEnd(from, end)) {
         const uint32_t to = frameEnd(from, end);
+        m_search = *entropy++ >= binaryEntropyBits ? m_effort.binary : m_effort.text;
         collectMatches(from, to, end);
         if (!m_priced) {
             // A folder's first frame is parsed at prices its own first

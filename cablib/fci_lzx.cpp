@@ -172,7 +172,7 @@ struct Effort {
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {{12, 32, true}, {4, 16, false}, 15, 15}, // 32 KB
+        {{12, 24, true}, {4, 16, false}, 15, 15}, // 32 KB
         {{12, 32, true}, {12, 32, true}, 16, 16}, // 64 KB
         {{12, 40, true}, {12, 40, true}, 16, 17}, // 128 KB
         {{14, 48, true}, {14, 48, true}, 17, 17}, // 256 KB

@@ -178,7 +178,7 @@ Effort effortFor(unsigned windowBits)
         {{14, 48, true}, {14, 48, true}, 17, 17}, // 256 KB
         {{14, 48, true}, {14, 48, true}, 17, 17}, // 512 KB
         {{16, 48, true}, {16, 48, true}, 17, 17}, // 1 MB
-        {{16, 64, true}, {16, 64, true}, 17, 18}, // 2 MB
+        {{20, 96, true}, {8, 32, true}, 17, 18}, // 2 MB
     };
     return table[windowBits - LzxEncoder::smallestWindowBits];
 }

@@ -10,8 +10,10 @@
  *   where they pay.  LZX's gain over deflate lies there: a greedy or lazy
  *   parse, measured on our text corpus, came out no smaller than MSZIP,
  *   while this parse is about 5 % smaller with a 32 KB window and 15 % with
- *   2 MB.  A match of the nice length is taken whole and the positions it
- *   covers are only entered into the match finder.  A folder's first frame
+ *   2 MB.  A match of the nice length is followed to its end and taken
+ *   whole, and the positions it covers are only entered into the match
+ *   finder.  Matches no longer than a repeated offset's are not priced: the
+ *   repeat is nearly always the cheaper.  A folder's first frame
  *   is parsed twice, the second time at the prices of the first.  The
  *   parse's per-position state is 16 bytes, so a frame's fits a core's
  *   cache; that and a search per frame rather than per 256 KB made the
@@ -28,7 +30,11 @@
  *   Only the hash heads are cleared per folder, which matters for the many
  *   small folders of content packages.
  * - Effort grows with the window (table in effortFor), so lzxLowest is the
- *   fastest setting and lzxHighest the smallest.
+ *   fastest setting and lzxHighest the smallest.  Each frame is searched by
+ *   its order-0 entropy, as the MSZIP encoder does: sampled sound (6 bits
+ *   and up) walks the trees deep for short matches that gain it little, so
+ *   at the smallest window it gets a shallow search, for about a quarter
+ *   of its time and 1 % of its size.
  * - Blocks: frames of noise (compressed pictures) are stored without being
  *   searched.  Of the other frames of a chunk, those that would not shrink
  *   are stored, runs of the rest become one verbatim or aligned-offset
@@ -168,7 +174,8 @@ struct Effort {
 
 // Sampled sound walks the trees deep for matches of a few bytes each and
 // gains little from it: at the smallest window a shallow search costs its
-// frames about 1 % in size and a quarter of their time.
+// frames about 1 % in size and a quarter of their time, and at the largest
+// a lighter one leaves that window's time to the deeper search of text.
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {

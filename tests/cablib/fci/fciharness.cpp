@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -319,6 +320,27 @@ Bytes lettersBytes(size_t size, uint32_t seed)
     Bytes out(size);
     for (uint8_t &b : out)
         b = uint8_t('a' + rng() % 26);
+    return out;
+}
+
+Bytes soundBytes(size_t size, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    Bytes out;
+    out.reserve(size + 1);
+    while (out.size() < size) {
+        const unsigned period = 20 + rng() % 200;
+        const double amplitude = 1500 + rng() % 12500;
+        const unsigned noiseMask = (1u << (rng() % 4)) - 1;
+        const unsigned periods = 1 + rng() % 60;
+        for (unsigned i = 0; i < period * periods && out.size() < size; ++i) {
+            const double phase = 2 * 3.14159265358979 * (i % period) / period;
+            const auto sample = uint16_t(int16_t(amplitude * std::sin(phase)) ^ int16_t(rng() & noiseMask));
+            out.push_back(uint8_t(sample));
+            out.push_back(uint8_t(sample >> 8));
+        }
+    }
+    out.resize(size);
     return out;
 }
 

@@ -106,6 +106,9 @@ Bytes textBytes(size_t size, uint32_t seed);
 Bytes noiseBytes(size_t size, uint32_t seed);
 // Random lower-case letters: no repeats worth a match, about 4.7 bits a byte.
 Bytes lettersBytes(size_t size, uint32_t seed);
+// 16-bit mono samples of tones that repeat exactly, with a few noisy low
+// bits: binary data of 6 to 8 bits a byte, matched in short pieces.
+Bytes soundBytes(size_t size, uint32_t seed);
 bool toolAvailable(const std::string &tool);
 int runQuiet(const std::string &command);
 std::string quoted(const std::string &s);

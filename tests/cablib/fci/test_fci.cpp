@@ -335,8 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, FciInterop,
 // ------------------------------------------------------------------ LZX
 
 // Inputs that reach every path of the LZX writer: stored, verbatim and
-// aligned blocks in one folder, matches up to the window's reach and runs
-// past it, and folder lengths on either side of frame boundaries.
+// aligned blocks in one folder, text and sound searched each their way,
+// matches up to the window's reach and runs past it, and folder lengths on
+// either side of frame boundaries.
 class LzxRoundTrip : public FciTest, public ::testing::WithParamInterface<TCOMP> {
 protected:
     unsigned windowBits() const { return LZXCompressionWindowFromTCOMP(GetParam()); }
@@ -358,7 +359,7 @@ Bytes runOf(size_t size, uint8_t value)
     return Bytes(size, value);
 }
 
-// Stretches of text, noise, letters, runs and copies of earlier stretches
+// Stretches of text, noise, letters, runs, sound and copies of earlier stretches
 // from near and far, so that one file changes character many times.
 Bytes mixedBytes(std::mt19937 &rng, size_t size)
 {
@@ -367,7 +368,7 @@ Bytes mixedBytes(std::mt19937 &rng, size_t size)
     while (out.size() < size) {
         const size_t length = std::min<size_t>(size - out.size(), 1 + rng() % 30000);
         Bytes piece;
-        switch (rng() % 5) {
+        switch (rng() % 6) {
         case 0:
             piece = textBytes(length, rng());
             break;
@@ -379,6 +380,9 @@ Bytes mixedBytes(std::mt19937 &rng, size_t size)
             break;
         case 3:
             piece = runOf(length, uint8_t(rng()));
+            break;
+        case 4:
+            piece = soundBytes(length, rng());
             break;
         default:
             if (out.empty()) {
@@ -412,6 +416,7 @@ TEST_P(LzxRoundTrip, FixedShapesComeBackFromEveryReader)
         {"noise32769.jpg", noiseBytes(32769, 3)},
         {"repeats.txt", repeatedBlock()},
         {"longrun.bin", runOf(window() + 40000, 0)},
+        {"tones.wav", soundBytes(150000, 4)},
         {"beyond.bin", beyond},
     };
     Spec spec;

@@ -21,7 +21,7 @@
  *   gave time.
  * - Match finder: binary trees (as in LZMA's bt modes), one per hash of
  *   four bytes, over the nearest 32 KB to 256 KB of the window: a tree walk
- *   of at most 12 to 16 nodes yields every longer match at every position,
+ *   of at most 4 to 20 nodes yields every longer match at every position,
  *   which the parser needs, in a few probes.  Further back only long
  *   matches pay for their offset bits, and trees over 2 MB cost a cache
  *   miss per node, so a table of the latest position of each hash of eight
@@ -33,8 +33,8 @@
  *   fastest setting and lzxHighest the smallest.  Each frame is searched by
  *   its order-0 entropy, as the MSZIP encoder does: sampled sound (6 bits
  *   and up) walks the trees deep for short matches that gain it little, so
- *   at the smallest window it gets a shallow search, for about a quarter
- *   of its time and 1 % of its size.
+ *   at the smallest window a shallow search saves about a quarter of its
+ *   time for 1 % of its size.
  * - Blocks: frames of noise (compressed pictures) are stored without being
  *   searched.  Of the other frames of a chunk, those that would not shrink
  *   are stored, runs of the rest become one verbatim or aligned-offset

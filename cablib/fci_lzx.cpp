@@ -559,19 +559,24 @@ struct LzxEncoder::Impl {
 
     // What reaches each position of the frame being parsed: the cost, and
     // the step that got there as its length with the formatted offset
-    // (0-2 recent offsets, unused for a literal) above it.  The recent
-    // offsets, 21 bits each, are worked out once per position as the parse
-    // passes it, not copied along with every offer; all of it in 16 bytes
-    // keeps a frame's nodes within a core's cache.
+    // (0-2 recent offsets, unused for a literal) above it.  Eight bytes a
+    // position keep a frame's nodes, the trees and the hash heads together
+    // within a core's second-level cache.
     struct Node {
         uint32_t cost;
         uint32_t step;
-        uint64_t recent;
     };
     static constexpr unsigned stepLengthBits = 9;
     static constexpr uint32_t stepLengthMask = (1u << stepLengthBits) - 1;
+    // The recent offsets, 21 bits each, at each position the parse has
+    // passed, worked out once as it passes rather than copied along with
+    // every offer.  A step reaches back at most the longest match, so a
+    // ring of the last positions is enough.
     static constexpr unsigned recentBits = 21;
     static constexpr uint64_t recentMask = (uint64_t(1) << recentBits) - 1;
+    static constexpr uint32_t recentRingMask = 511;
+    static_assert(recentRingMask >= maxMatch);
+    uint64_t m_recentRing[recentRingMask + 1];
     // Left uninitialised: a parse writes every node it reads.
     std::unique_ptr<Node[]> m_nodes;
     size_t m_nodeCount = 0;
@@ -848,7 +853,8 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
         nodes[i].cost = unreached;
     nodes[0].cost = 0;
     nodes[0].step = 0;
-    nodes[0].recent = m_recent[0] | uint64_t(m_recent[1]) << recentBits | uint64_t(m_recent[2]) << 2 * recentBits;
+    uint64_t *const ring = m_recentRing;
+    ring[0] = m_recent[0] | uint64_t(m_recent[1]) << recentBits | uint64_t(m_recent[2]) << 2 * recentBits;
 
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t p = start + i;
@@ -856,7 +862,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
         {
             const uint32_t step = nodes[i].step;
             const uint32_t length = step & stepLengthMask;
-            const uint64_t before = nodes[i - length].recent;
+            const uint64_t before = ring[(i - length) & recentRingMask];
             r0 = uint32_t(before & recentMask);
             r1 = uint32_t(before >> recentBits & recentMask);
             r2 = uint32_t(before >> 2 * recentBits);
@@ -872,7 +878,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
                     r0 = formatted - 2;
                 }
             }
-            nodes[i].recent = r0 | uint64_t(r1) << recentBits | uint64_t(r2) << 2 * recentBits;
+            ring[i & recentRingMask] = r0 | uint64_t(r1) << recentBits | uint64_t(r2) << 2 * recentBits;
         }
         const uint32_t cost = nodes[i].cost;
         Node *const from = nodes + i;

@@ -544,9 +544,15 @@ struct LzxEncoder::Impl {
         return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - farHashBits));
     }
 
+    // A match in four bytes, its length below its distance: the matches of
+    // a frame are written by the search and read back by the parse, and
+    // half the size keeps more of the trees in the cache meanwhile.
     struct Match {
-        uint32_t length;
-        uint32_t distance;
+        uint32_t packed;
+        Match() = default;
+        Match(uint32_t length, uint32_t distance) : packed(length | distance << stepLengthBits) {}
+        uint32_t length() const { return packed & stepLengthMask; }
+        uint32_t distance() const { return packed >> stepLengthBits; }
     };
     template<bool prefetch, bool record>
     unsigned searchTree(uint32_t position, uint32_t end, unsigned frameLimit, Match *&out);
@@ -913,7 +919,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
 
         const Match *matches = allMatches + firstMatch[i];
         const Match *matchesEnd = allMatches + firstMatch[i + 1];
-        const unsigned longestMatch = matches == matchesEnd ? 0 : matchesEnd[-1].length;
+        const unsigned longestMatch = matches == matchesEnd ? 0 : matchesEnd[-1].length();
 
         // Offers every length from `shortest` to `longest` of a match
         // with the given slot; the main symbol names lengths up to 8 on
@@ -938,7 +944,7 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
                 offer(longest, longest, longestRep, longestRep);
                 i += longest - 1;
             } else {
-                const uint32_t formatted = matchesEnd[-1].distance + 2;
+                const uint32_t formatted = matchesEnd[-1].distance() + 2;
                 offer(longestMatch, longestMatch, slotOf(formatted), formatted);
                 i += longestMatch - 1;
             }
@@ -953,11 +959,12 @@ void LzxEncoder::Impl::parse(uint32_t start, uint32_t end)
             offer(minMatch, repLength[2], 2, 2);
         unsigned shorter = std::max(minMatch, longest);
         for (const Match *m = matches; m != matchesEnd; ++m) {
-            if (m->length <= shorter)
+            const unsigned length = m->length();
+            if (length <= shorter)
                 continue;
-            const uint32_t formatted = m->distance + 2;
-            offer(shorter + 1, m->length, slotOf(formatted), formatted);
-            shorter = m->length;
+            const uint32_t formatted = m->distance() + 2;
+            offer(shorter + 1, length, slotOf(formatted), formatted);
+            shorter = length;
         }
     }
 }

@@ -11,12 +11,13 @@
  *   parse, measured on our text corpus, came out no smaller than MSZIP,
  *   while this parse is about 5 % smaller with a 32 KB window and 15 % with
  *   2 MB.  A match of the nice length is followed to its end and taken
- *   whole, and the positions it covers are only entered into the match
- *   finder.  Matches no longer than a repeated offset's are not priced: the
- *   repeat is nearly always the cheaper.  A folder's first frame
- *   is parsed twice, the second time at the prices of the first.  The
- *   parse's per-position state is 16 bytes, so a frame's fits a core's
- *   cache; that and a search per frame rather than per 256 KB made the
+ *   whole; the positions it covers are not searched, and at the smallest
+ *   window not even entered into the match finder.  Matches no longer
+ *   than a repeated offset's are not priced: the repeat is nearly always
+ *   the cheaper.  A folder's first frame is parsed twice, the second time
+ *   at the prices of the first.  The parse's per-position state is 8
+ *   bytes, so a frame's fits a core's cache beside the match finder's;
+ *   that and a search per frame rather than per 256 KB made the
  *   speed, more than any cut in effort, which cost ratio faster than it
  *   gave time.
  * - Match finder: binary trees (as in LZMA's bt modes), one per hash of
@@ -33,8 +34,8 @@
  *   fastest setting and lzxHighest the smallest.  Each frame is searched by
  *   its order-0 entropy, as the MSZIP encoder does: sampled sound (6 bits
  *   and up) walks the trees deep for short matches that gain it little, so
- *   at the smallest window a shallow search saves about a quarter of its
- *   time for 1 % of its size.
+ *   at the smallest window a shallow search saves about a third of its
+ *   time for 2.5 % of its size.
  * - Blocks: frames of noise (compressed pictures) are stored without being
  *   searched.  Of the other frames of a chunk, those that would not shrink
  *   are stored, runs of the rest become one verbatim or aligned-offset
@@ -174,12 +175,13 @@ struct Effort {
 
 // Sampled sound walks the trees deep for matches of a few bytes each and
 // gains little from it: at the smallest window a shallow search costs its
-// frames about 1 % in size and a quarter of their time, and at the largest
-// a lighter one leaves that window's time to the deeper search of text.
+// frames about 2.5 % in size and saves a third of their time, and at the
+// largest a lighter one leaves that window's time to the deeper search of
+// text.
 Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {{12, 24, true}, {4, 16, false}, 15, 15}, // 32 KB
+        {{12, 24, false}, {4, 12, false}, 15, 15}, // 32 KB
         {{12, 32, true}, {12, 32, true}, 16, 16}, // 64 KB
         {{12, 40, true}, {12, 40, true}, 16, 17}, // 128 KB
         {{14, 48, true}, {14, 48, true}, 17, 17}, // 256 KB

@@ -16,10 +16,10 @@
  *   than a repeated offset's are not priced: the repeat is nearly always
  *   the cheaper.  A folder's first frame is parsed twice, the second time
  *   at the prices of the first.  The parse's per-position state is 8
- *   bytes, so a frame's fits a core's cache beside the match finder's;
- *   that and a search per frame rather than per 256 KB made the
- *   speed, more than any cut in effort, which cost ratio faster than it
- *   gave time.
+ *   bytes and a match found is 4, so that little of the match finder's
+ *   trees leaves the cache while a frame is parsed; that and a search per
+ *   frame rather than per 256 KB made the speed, more than any cut in
+ *   effort, which cost ratio faster than it gave time.
  * - Match finder: binary trees (as in LZMA's bt modes), one per hash of
  *   four bytes, over the nearest 32 KB to 256 KB of the window: a tree walk
  *   of at most 4 to 20 nodes yields every longer match at every position,
@@ -567,15 +567,17 @@ struct LzxEncoder::Impl {
 
     // What reaches each position of the frame being parsed: the cost, and
     // the step that got there as its length with the formatted offset
-    // (0-2 recent offsets, unused for a literal) above it.  Eight bytes a
-    // position keep a frame's nodes, the trees and the hash heads together
-    // within a core's second-level cache.
+    // (0-2 recent offsets, unused for a literal) above it: eight bytes a
+    // position, so that parsing a frame pushes little of the trees out of
+    // the cache.
     struct Node {
         uint32_t cost;
         uint32_t step;
     };
     static constexpr unsigned stepLengthBits = 9;
     static constexpr uint32_t stepLengthMask = (1u << stepLengthBits) - 1;
+    // A match's distance goes above its length in the same 32 bits.
+    static_assert((uint64_t(1) << (32 - stepLengthBits)) > (uint64_t(1) << LzxEncoder::largestWindowBits));
     // The recent offsets, 21 bits each, at each position the parse has
     // passed, worked out once as it passes rather than copied along with
     // every offer.  A step reaches back at most the longest match, so a

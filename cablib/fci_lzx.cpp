@@ -678,7 +678,8 @@ void LzxEncoder::Impl::makeRoom(uint32_t size)
 // positions it covers are only inserted.
 void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd)
 {
-    // Trees over more than 64K positions no longer fit a core's cache.
+    // Trees over more than 64K positions no longer fit a core's cache, and
+    // their nodes are fetched ahead as well.
     if (m_treeMask >= (1u << 16))
         collectMatchesWith<true>(start, end, inputEnd);
     else
@@ -711,9 +712,10 @@ void LzxEncoder::Impl::collectMatchesWith(uint32_t start, uint32_t end, uint32_t
             ++p;
             continue;
         }
-        if (prefetch && p + lookAhead < hashable) {
-            // Large windows miss the cache at every step; the head a few
-            // positions on and the first node it leads to are fetched early.
+        if (p + lookAhead < hashable) {
+            // The heads are too many for the first-level cache: the head a
+            // few positions on and the first node it leads to are fetched
+            // early.
             __builtin_prefetch(&m_head[hashAt(p + lookAhead)]);
             if (far && p + lookAhead + farHashedBytes <= inputEnd)
                 __builtin_prefetch(&m_farHead[farHashAt(p + lookAhead)]);

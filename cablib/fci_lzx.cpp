@@ -26,8 +26,9 @@
  *   which the parser needs, in a few probes.  Further back only long
  *   matches pay for their offset bits, and trees over 2 MB cost a cache
  *   miss per node, so a table of the latest position of each hash of eight
- *   bytes finds those in one probe.  Trees too large for a core's cache
- *   fetch the next heads and both children of each node ahead of use.
+ *   bytes finds those in one probe.  The hash head a few positions on is
+ *   fetched ahead of use, and trees too large for a core's cache fetch both
+ *   children of each node too.
  *   Only the hash heads are cleared per folder, which matters for the many
  *   small folders of content packages.
  * - Effort grows with the window (table in effortFor), so lzxLowest is the

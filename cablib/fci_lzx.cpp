@@ -676,7 +676,8 @@ void LzxEncoder::Impl::makeRoom(uint32_t size)
 
 // Every match longer than the one before at each position of the chunk,
 // none crossing a frame boundary; after a match of the nice length the
-// positions it covers are only inserted.
+// positions it covers are not searched, only inserted where the frame's
+// search says so.
 void LzxEncoder::Impl::collectMatches(uint32_t start, uint32_t end, uint32_t inputEnd)
 {
     // Trees over more than 64K positions no longer fit a core's cache, and

@@ -182,6 +182,21 @@ TEST_F(MainWindowTest, HelpHandsTheHelpFileToTheShellOnEveryPress)
     }
 }
 
+// Packages may go to a client under Wine; the help still opens in the
+// desktop's viewer, never through the package hand-over.
+TEST_F(MainWindowTest, HelpGoesToItsOwnViewerWhenOneIsGiven)
+{
+    AppServices withViewer = services();
+    const auto viewer = std::make_shared<RecordingShellOpener>();
+    withViewer.helpShell = viewer;
+    TfrmMain window(withViewer);
+    window.show();
+    QTest::mouseClick(window.btnHelp, Qt::LeftButton);
+    ASSERT_EQ(viewer->calls().size(), 1u);
+    EXPECT_EQ(viewer->calls().front().path, programFolder() + "Quillbox.chm");
+    EXPECT_TRUE(m_shell->calls().empty());
+}
+
 // A working folder with loose files and a sub-folder, as a selection leaves it.
 void fillWorkingFolder(const QString &working)
 {

@@ -1,8 +1,8 @@
 #include "cabinet/cabfiles.h"
 
-#include "platform/cabinetlibrary.h"
-#include "platform/fdifci.h"
-#include "platform/winfiles.h"
+#include "platform/cabinet/cabinetlibrary.h"
+#include "platform/cabinet/fdifci.h"
+#include "platform/files/winfiles.h"
 
 #include <QFileInfo>
 

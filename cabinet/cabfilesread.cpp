@@ -4,10 +4,10 @@
 #include "cabinet/cabinetmessages.h"
 #include "cabinet/dosdatetime.h"
 #include "cabinet/storedname.h"
-#include "platform/cabinetlibrary.h"
-#include "platform/fdifci.h"
-#include "platform/legacyfile.h"
-#include "platform/winfiles.h"
+#include "platform/cabinet/cabinetlibrary.h"
+#include "platform/cabinet/fdifci.h"
+#include "platform/files/legacyfile.h"
+#include "platform/files/winfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,12 +4,12 @@
 #include "cabinet/cabinetmessages.h"
 #include "cabinet/dosdatetime.h"
 #include "cabinet/storedname.h"
-#include "platform/cabinetlibrary.h"
-#include "platform/fdifci.h"
-#include "platform/atomicfile.h"
-#include "platform/legacyfile.h"
+#include "platform/cabinet/cabinetlibrary.h"
+#include "platform/cabinet/fdifci.h"
+#include "platform/files/atomicfile.h"
+#include "platform/files/legacyfile.h"
 #include "platform/platformerror.h"
-#include "platform/winfiles.h"
+#include "platform/files/winfiles.h"
 
 #include <QDir>
 #include <QFile>

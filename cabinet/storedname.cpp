@@ -1,6 +1,6 @@
 #include "cabinet/storedname.h"
 
-#include "platform/codepage1252.h"
+#include "platform/files/codepage1252.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "cabinet/cabinetmessages.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
-#include "platform/profilefile.h"
+#include "platform/files/profilefile.h"
 
 #include <QDir>
 #include <QFileInfo>

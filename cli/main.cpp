@@ -3,8 +3,8 @@
 // own options and --help.
 #include "cli/commands.h"
 
-#include "app/programstate.h"
-#include "platform/cabinetlibrary.h"
+#include "content/programstate.h"
+#include "platform/cabinet/cabinetlibrary.h"
 
 #include <QCoreApplication>
 

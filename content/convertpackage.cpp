@@ -5,10 +5,10 @@
 #include "content/kinds.h"
 #include "content/workfolder.h"
 #include "platform/platformerror.h"
-#include "platform/profilefile.h"
-#include "platform/registry.h"
-#include "platform/shellopen.h"
-#include "platform/winfiles.h"
+#include "platform/files/profilefile.h"
+#include "platform/registry/registry.h"
+#include "platform/desktop/shellopen.h"
+#include "platform/files/winfiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "content/kinds.h"
 #include "content/workfolder.h"
-#include "platform/mcisound.h"
+#include "platform/sound/mcisound.h"
 
 namespace content {
 

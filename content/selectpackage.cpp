@@ -6,9 +6,9 @@
 #include "cabinet/storedname.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
-#include "platform/fdifci.h"
-#include "platform/profilefile.h"
-#include "platform/winfiles.h"
+#include "platform/cabinet/fdifci.h"
+#include "platform/files/profilefile.h"
+#include "platform/files/winfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "content/kinds.h"
 
-#include "platform/atomicfile.h"
+#include "platform/files/atomicfile.h"
 #include "platform/platformerror.h"
-#include "platform/textencoding.h"
-#include "platform/winfiles.h"
+#include "platform/files/textencoding.h"
+#include "platform/files/winfiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,9 +8,9 @@
  * length), the value as UTF-8, then the file.
  */
 #include "fuzzcheck.h"
-#include "platform/profilefile.h"
-#include "platform/textencoding.h"
-#include "platform/textlines.h"
+#include "platform/files/profilefile.h"
+#include "platform/files/textencoding.h"
+#include "platform/files/textlines.h"
 #include "scratch.h"
 
 using namespace fuzzsupport;

@@ -8,7 +8,7 @@
 #define QUILLBOX_FUZZ_MEMFS_H
 
 #include "fuzzcheck.h"
-#include "platform/fdifci.h"
+#include "platform/cabinet/fdifci.h"
 
 #include <cstring>
 #include <map>

@@ -5,7 +5,7 @@
 // package, which it removes.
 #include "thumbnail.h"
 
-#include "content/previewsandbox.h"
+#include "content/view/previewsandbox.h"
 
 #include <QApplication>
 #include <QDir>

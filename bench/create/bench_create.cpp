@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/fdifci.h"
+#include "platform/cabinet/fdifci.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 //   bench_extract --many CABDIR OUTDIR     extract every CABDIR/*.cab into
 //                                          OUTDIR/<name>/, in one process
 // Prints the peak resident memory to stderr with --rss as the first argument.
-#include "fdifci.h"
+#include "platform/cabinet/fdifci.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -9,7 +9,7 @@
 #include "bench/benchsupport.h"
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
-#include "content/previewsandbox.h"
+#include "content/view/previewsandbox.h"
 #include "content/selectpackage.h"
 
 #include <QApplication>

@@ -4,22 +4,22 @@
 <context>
     <name>AttentionWindow</name>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="33"/>
+        <location filename="../../app/windows/attentionwindow.cpp" line="33"/>
         <source>Attention !</source>
         <translation>Achtung !</translation>
     </message>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="49"/>
+        <location filename="../../app/windows/attentionwindow.cpp" line="49"/>
         <source>Exclamation mark</source>
         <translation>Ausrufezeichen</translation>
     </message>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="51"/>
+        <location filename="../../app/windows/attentionwindow.cpp" line="51"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/attentionwindow.cpp" line="56"/>
+        <location filename="../../app/windows/attentionwindow.cpp" line="56"/>
         <source>Close this window</source>
         <translation>Dieses Fenster schließen</translation>
     </message>
@@ -55,122 +55,122 @@
 <context>
     <name>TfrmMain</name>
     <message>
-        <location filename="../../app/mainwindowaccess.cpp" line="127"/>
+        <location filename="../../app/windows/mainwindowaccess.cpp" line="127"/>
         <source>Preview</source>
         <translation>Vorschau</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindowaccess.cpp" line="130"/>
+        <location filename="../../app/windows/mainwindowaccess.cpp" line="130"/>
         <source>Content kind</source>
         <translation>Inhaltsart</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="165"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="165"/>
         <source>Quillbox</source>
         <translation>Quillbox</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="244"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="244"/>
         <source>Old Collection:</source>
         <translation>Alte Sammlung:</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="246"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="246"/>
         <source>Old Title:</source>
         <translation>Alter Titel:</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="248"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="248"/>
         <source>New Collection:</source>
         <translation>Neue Sammlung:</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="250"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="250"/>
         <source>New Title:</source>
         <translation>Neuer Titel:</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="266"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="266"/>
         <source>Select</source>
         <translation>Auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="267"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="267"/>
         <source>Select a IncrediMail content file</source>
         <translation>Eine IncrediMail-Inhaltsdatei auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="268"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="268"/>
         <source>Convert</source>
         <translation>Umwandeln</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="269"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="269"/>
         <source>Embed new collection and/or title in IncrediMail content file</source>
         <translation>Neue Sammlung und/oder neuen Titel in die IncrediMail-Inhaltsdatei schreiben</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="270"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="270"/>
         <source>Extract</source>
         <translation>Entpacken</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="271"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="271"/>
         <source>Extract images and sounds for later use</source>
         <translation>Bilder und Klänge zur späteren Verwendung entpacken</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="272"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="272"/>
         <source>Play</source>
         <translation>Abspielen</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="272"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="272"/>
         <source>Play sound file</source>
         <translation>Klangdatei abspielen</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="273"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="273"/>
         <source>Full preview</source>
         <translation>Vollbild</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="273"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="273"/>
         <source>View content fullscreen</source>
         <translation>Inhalt im Vollbild ansehen</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="275"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="275"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="275"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="275"/>
         <source>Stop playing sound file</source>
         <translation>Klangdatei anhalten</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="276"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="276"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="277"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="277"/>
         <source>Display help information about this program</source>
         <translation>Hilfe zu diesem Programm anzeigen</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="278"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="278"/>
         <source>Exit</source>
         <translation>Beenden</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="278"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="278"/>
         <source>Close this program</source>
         <translation>Dieses Programm schließen</translation>
     </message>
     <message>
-        <location filename="../../app/UnitMain.cpp" line="431"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="431"/>
         <source>Warning</source>
         <translation>Warnung</translation>
     </message>
@@ -178,32 +178,32 @@
 <context>
     <name>TfrmWarning</name>
     <message>
-        <location filename="../../app/UnitWarning.cpp" line="9"/>
+        <location filename="../../app/windows/UnitWarning.cpp" line="9"/>
         <source>IncrediMail is still open,</source>
         <translation>IncrediMail ist noch geöffnet,</translation>
     </message>
     <message>
-        <location filename="../../app/UnitWarning.cpp" line="10"/>
+        <location filename="../../app/windows/UnitWarning.cpp" line="10"/>
         <source>you have to close it before continuing!</source>
         <translation>Sie müssen es schließen, bevor Sie fortfahren!</translation>
     </message>
     <message>
-        <location filename="../../app/UnitWarning.cpp" line="21"/>
+        <location filename="../../app/windows/UnitWarning.cpp" line="21"/>
         <source>It seems IncrediMail is opened.</source>
         <translation>IncrediMail scheint geöffnet zu sein.</translation>
     </message>
     <message>
-        <location filename="../../app/UnitWarning.cpp" line="22"/>
+        <location filename="../../app/windows/UnitWarning.cpp" line="22"/>
         <source>You need to close it as Quillbox will not</source>
         <translation>Bitte schließen Sie es, da Quillbox sonst nicht</translation>
     </message>
     <message>
-        <location filename="../../app/UnitWarning.cpp" line="23"/>
+        <location filename="../../app/windows/UnitWarning.cpp" line="23"/>
         <source>function properly otherwise. </source>
         <translation>richtig funktioniert. </translation>
     </message>
     <message>
-        <location filename="../../app/UnitWarning.cpp" line="24"/>
+        <location filename="../../app/windows/UnitWarning.cpp" line="24"/>
         <source>Now close IncrediMail before clicking the OK button.</source>
         <translation>Schließen Sie IncrediMail jetzt und klicken Sie dann auf OK.</translation>
     </message>

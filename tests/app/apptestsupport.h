@@ -2,7 +2,7 @@
 // What the GUI tests share: a private temporary home for every test (config,
 // data, registry store and a program folder of its own), the services the
 // windows get, and a way to answer the modal windows a handler raises.
-#include "UnitMain.h"
+#include "app/windows/UnitMain.h"
 #include "doubles/recordingshell.h"
 #include "doubles/recordingsound.h"
 

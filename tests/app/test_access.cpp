@@ -2,13 +2,13 @@
 // readers, usable from the keyboard, scaled with the desktop and translated.
 #include "apptestsupport.h"
 
-#include "UnitMessage.h"
-#include "UnitWarning.h"
-#include "UnitZoom.h"
-#include "formscale.h"
-#include "mainwindowaccess.h"
-#include "radiogroup.h"
-#include "translations.h"
+#include "app/windows/UnitMessage.h"
+#include "app/windows/UnitWarning.h"
+#include "app/windows/UnitZoom.h"
+#include "app/windows/formscale.h"
+#include "app/windows/mainwindowaccess.h"
+#include "app/widgets/radiogroup.h"
+#include "app/startup/translations.h"
 
 #include "content/convertpackage.h"
 #include "content/texts.h"

@@ -2,7 +2,7 @@
 // once it has closed, and the window beneath takes the next click.
 #include "apptestsupport.h"
 
-#include "radiogroup.h"
+#include "app/widgets/radiogroup.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

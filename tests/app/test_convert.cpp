@@ -5,14 +5,14 @@
 #include "apptestsupport.h"
 #include "windowdriver.h"
 
-#include "UnitMessage.h"
-#include "radiogroup.h"
+#include "app/windows/UnitMessage.h"
+#include "app/widgets/radiogroup.h"
 
 #include "cabinet/cabfiles.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
-#include "platform/profilefile.h"
-#include "platform/registrystore.h"
+#include "platform/files/profilefile.h"
+#include "platform/registry/registrystore.h"
 
 #include <QDir>
 #include <QDirIterator>

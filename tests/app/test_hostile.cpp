@@ -8,16 +8,16 @@
 #include "apptestsupport.h"
 #include "windowdriver.h"
 
-#include "cabinetmessagebox.h"
-#include "radiogroup.h"
+#include "app/windows/cabinetmessagebox.h"
+#include "app/widgets/radiogroup.h"
 
 #include "cabinet/cabfiles.h"
 #include "cablib/fdi/cabcraft.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
-#include "platform/profilefile.h"
-#include "platform/registrystore.h"
+#include "platform/files/profilefile.h"
+#include "platform/registry/registrystore.h"
 
 #include <QDir>
 #include <QDirIterator>

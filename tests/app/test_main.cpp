@@ -1,8 +1,8 @@
 // The GUI tests need one application object for the whole run, made before
 // any test and with the settings of the real program.
-#include "quillboxapplication.h"
+#include "app/startup/quillboxapplication.h"
 
-#include "content/previewsandbox.h"
+#include "content/view/previewsandbox.h"
 
 #include <gtest/gtest.h>
 

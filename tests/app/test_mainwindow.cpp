@@ -2,14 +2,14 @@
 // kind buttons, Help, Exit and the standard error box.
 #include "apptestsupport.h"
 
-#include "UnitMessage.h"
+#include "app/windows/UnitMessage.h"
 
-#include "drawedge.h"
-#include "gradient.h"
-#include "mainwindowaccess.h"
-#include "radiogroup.h"
+#include "app/widgets/drawedge.h"
+#include "app/widgets/gradient.h"
+#include "app/windows/mainwindowaccess.h"
+#include "app/widgets/radiogroup.h"
 
-#include "platform/profilefile.h"
+#include "platform/files/profilefile.h"
 
 #include <QAbstractButton>
 #include <QDir>

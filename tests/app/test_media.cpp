@@ -3,14 +3,14 @@
 // the sound itself the real output recorded by SDL's disk audio driver.
 #include "apptestsupport.h"
 
-#include "UnitMessage.h"
-#include "radiogroup.h"
+#include "app/windows/UnitMessage.h"
+#include "app/widgets/radiogroup.h"
 
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
 #include "content/mediaops.h"
 #include "data/soundfixtures.h"
-#include "platform/mcisound.h"
+#include "platform/sound/mcisound.h"
 
 #include <QDir>
 #include <QFileDialog>

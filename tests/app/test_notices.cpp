@@ -2,10 +2,10 @@
 // the settings file, read back by a fresh notice window.
 #include "apptestsupport.h"
 
-#include "UnitMessage.h"
-#include "radiogroup.h"
+#include "app/windows/UnitMessage.h"
+#include "app/widgets/radiogroup.h"
 
-#include "platform/profilefile.h"
+#include "platform/files/profilefile.h"
 
 #include <QDir>
 #include <QLabel>

@@ -4,14 +4,14 @@
 // inside the screen's available area and inside its window.
 #include "apptestsupport.h"
 #include "privatexserver.h"
-#include "quillboxapplication.h"
+#include "app/startup/quillboxapplication.h"
 
-#include "UnitMessage.h"
-#include "UnitWarning.h"
-#include "formscale.h"
-#include "radiogroup.h"
+#include "app/windows/UnitMessage.h"
+#include "app/windows/UnitWarning.h"
+#include "app/windows/formscale.h"
+#include "app/widgets/radiogroup.h"
 
-#include "content/previewsandbox.h"
+#include "content/view/previewsandbox.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -5,8 +5,8 @@
 #include "apptestsupport.h"
 #include "windowdriver.h"
 
-#include "cabinetmessagebox.h"
-#include "radiogroup.h"
+#include "app/windows/cabinetmessagebox.h"
+#include "app/widgets/radiogroup.h"
 #include "sharedfolder.h"
 
 #include "cabinet/cabfiles.h"

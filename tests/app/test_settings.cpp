@@ -2,9 +2,9 @@
 // writes, and the hints setting it reads.
 #include "apptestsupport.h"
 
-#include "hintswitch.h"
+#include "app/widgets/hintswitch.h"
 
-#include "content/previewsandbox.h"
+#include "content/view/previewsandbox.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // place in start-up before the main window shows.
 #include "apptestsupport.h"
 
-#include "UnitMessage.h"
-#include "UnitWarning.h"
+#include "app/windows/UnitMessage.h"
+#include "app/windows/UnitWarning.h"
 #include "doubles/scriptedcheck.h"
-#include "hintswitch.h"
+#include "app/widgets/hintswitch.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,5 +1,5 @@
 // FindWindowByTitle against real X11 windows on a private Xvfb display.
-#include "platform/windowlist.h"
+#include "platform/desktop/windowlist.h"
 
 #include <QProcess>
 #include <QStandardPaths>

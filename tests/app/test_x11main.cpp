@@ -2,9 +2,9 @@
 // started before the application object so that Qt's xcb platform connects
 // to it.  Without Xvfb the program runs offscreen and its tests skip.
 #include "privatexserver.h"
-#include "quillboxapplication.h"
+#include "app/startup/quillboxapplication.h"
 
-#include "content/previewsandbox.h"
+#include "content/view/previewsandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // follows here.
 #include "apptestsupport.h"
 
-#include "UnitMessage.h"
-#include "UnitWarning.h"
-#include "cabinetmessagebox.h"
-#include "quillboxapplication.h"
+#include "app/windows/UnitMessage.h"
+#include "app/windows/UnitWarning.h"
+#include "app/windows/cabinetmessagebox.h"
+#include "app/startup/quillboxapplication.h"
 
-#include "platform/shellopen.h"
-#include "platform/windowlist.h"
+#include "platform/desktop/shellopen.h"
+#include "platform/desktop/windowlist.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

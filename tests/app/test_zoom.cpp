@@ -2,10 +2,10 @@
 // anew at every activation, and opened and closed from the main window.
 #include "apptestsupport.h"
 
-#include "UnitZoom.h"
-#include "gradient.h"
+#include "app/windows/UnitZoom.h"
+#include "app/widgets/gradient.h"
 
-#include "content/previewsandbox.h"
+#include "content/view/previewsandbox.h"
 
 #include <QApplication>
 #include <QLineEdit>

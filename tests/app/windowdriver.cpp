@@ -1,6 +1,6 @@
 #include "windowdriver.h"
 
-#include "radiogroup.h"
+#include "app/widgets/radiogroup.h"
 
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"

@@ -7,7 +7,7 @@
  * operation error instead.  Having no FDI entry points, it also stands for a
  * module that is present but not a cabinet library.
  */
-#include "fdifci.h"
+#include "platform/cabinet/fdifci.h"
 
 #include <stdio.h>
 #include <stdlib.h>

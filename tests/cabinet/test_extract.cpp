@@ -1,7 +1,7 @@
 // Listing and extracting through the real cabinet module, on cabinets made
 // here with every field under the test's control.
 #include "cabinet/cabfiles.h"
-#include "platform/fdifci.h"
+#include "platform/cabinet/fdifci.h"
 #include "cablib/fdi/cabcraft.h"
 #include "cabinettestsupport.h"
 #include "doubles/capturingcabinetmessages.h"

@@ -1,6 +1,6 @@
 // The file layer under the cabinet library's callbacks.
 #include "cabinettestsupport.h"
-#include "platform/legacyfile.h"
+#include "platform/files/legacyfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "clitestsupport.h"
 #include "sharedfolder.h"
 
-#include "platform/registrystore.h"
+#include "platform/registry/registrystore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

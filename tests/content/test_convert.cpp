@@ -10,7 +10,7 @@
 #include "content/workfolder.h"
 #include "doubles/memoryregistrystore.h"
 #include "doubles/recordingshell.h"
-#include "platform/winfiles.h"
+#include "platform/files/winfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // run its scripts but reaches nothing beyond the working and program folders.
 #include "fixturefiles.h"
 
-#include "content/contentdialog.h"
-#include "content/previewsandbox.h"
+#include "content/view/contentdialog.h"
+#include "content/view/previewsandbox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "fixturefiles.h"
 
 #include "content/workfolder.h"
-#include "platform/atomicfile.h"
+#include "platform/files/atomicfile.h"
 #include "platform/platformerror.h"
 
 #include <QDir>

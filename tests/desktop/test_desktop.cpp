@@ -3,16 +3,16 @@
 // copy per working folder, the recently used files and the shell hand-over
 // that never comes back to Quillbox.
 #include "apptestsupport.h"
-#include "commandline.h"
+#include "app/startup/commandline.h"
 #include "packagefixtures.h"
-#include "packagehandover.h"
-#include "radiogroup.h"
-#include "singleinstance.h"
+#include "app/startup/packagehandover.h"
+#include "app/widgets/radiogroup.h"
+#include "app/startup/singleinstance.h"
 
 #include "content/kinds.h"
 #include "content/selectpackage.h"
-#include "platform/recentfiles.h"
-#include "platform/shellopen.h"
+#include "platform/desktop/recentfiles.h"
+#include "platform/desktop/shellopen.h"
 
 #include <QApplication>
 #include <QDir>

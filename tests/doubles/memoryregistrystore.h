@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory registry store for tests: keys and values in maps, names
 // ignoring letter case as in the real store, and failures on demand.
-#include "platform/registrystore.h"
+#include "platform/registry/registrystore.h"
 
 #include <QStringList>
 

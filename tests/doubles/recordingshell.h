@@ -1,6 +1,6 @@
 #pragma once
 // A shell "open" that records each request instead of starting a viewer.
-#include "platform/shellopen.h"
+#include "platform/desktop/shellopen.h"
 
 #include <QString>
 #include <vector>

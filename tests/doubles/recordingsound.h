@@ -1,6 +1,6 @@
 #pragma once
 // Sound commands recorded instead of played; each answers a chosen code.
-#include "platform/mcisound.h"
+#include "platform/sound/mcisound.h"
 
 #include <QStringList>
 

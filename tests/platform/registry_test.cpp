@@ -2,8 +2,8 @@
 // REGEDIT4 file store itself.
 #include "doubles/memoryregistrystore.h"
 #include "platform/platformerror.h"
-#include "platform/registry.h"
-#include "platform/registrystore.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registrystore.h"
 #include "testhelpers.h"
 
 #include <QRegularExpression>

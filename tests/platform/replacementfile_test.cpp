@@ -1,6 +1,6 @@
 // The one "write beside, then rename" step every file replacement goes
 // through.
-#include "platform/atomicfile.h"
+#include "platform/files/atomicfile.h"
 #include "testhelpers.h"
 
 #include <QFileInfo>

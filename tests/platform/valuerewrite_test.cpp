@@ -3,8 +3,8 @@
 // back as written, whatever encoding the file was in.  One table serves both
 // layers, since both decode a file as a whole and choose how to write it back
 // by the same rule.
-#include "platform/profilefile.h"
-#include "platform/registrystore.h"
+#include "platform/files/profilefile.h"
+#include "platform/registry/registrystore.h"
 #include "testhelpers.h"
 
 #include <QStringEncoder>

@@ -1,5 +1,5 @@
 // File operations with Windows semantics on the Linux file system.
-#include "platform/winfiles.h"
+#include "platform/files/winfiles.h"
 #include "testhelpers.h"
 
 #include <QFileInfo>

@@ -4,15 +4,15 @@
 // the running client.
 #include "winetestsupport.h"
 
-#include "appservices.h"
-#include "clientdatafolder.h"
-#include "UnitWarning.h"
+#include "app/startup/appservices.h"
+#include "content/clientdatafolder.h"
+#include "app/windows/UnitWarning.h"
 #include "cabinet/cabfiles.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "doubles/recordingshell.h"
-#include "platform/registry.h"
-#include "platform/wineshellopen.h"
+#include "platform/registry/registry.h"
+#include "platform/wine/wineshellopen.h"
 
 #include <QApplication>
 #include <QDir>

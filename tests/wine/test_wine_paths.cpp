@@ -2,9 +2,9 @@
 // ignored on disk as Wine ignores it; and how the prefix is chosen.
 #include "winetestsupport.h"
 
-#include "platform/registry.h"
-#include "platform/wineprefix.h"
-#include "platform/wineregistry.h"
+#include "platform/registry/registry.h"
+#include "platform/wine/wineprefix.h"
+#include "platform/registry/wineregistry.h"
 
 #include <QDir>
 #include <QFile>

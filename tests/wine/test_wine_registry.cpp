@@ -4,8 +4,8 @@
 #include "winetestsupport.h"
 
 #include "platform/platformerror.h"
-#include "platform/registry.h"
-#include "platform/wineregistry.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/wineregistry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "winetestsupport.h"
 
-#include "platform/atomicfile.h"
+#include "platform/files/atomicfile.h"
 
 #include <QDir>
 #include <QFile>

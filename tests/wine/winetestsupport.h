@@ -2,7 +2,7 @@
 // The one Wine prefix of the test program, made on first use by wineboot
 // without installer dialogs or a display, and the Wine commands the tests
 // run in it.
-#include "platform/wineprefix.h"
+#include "platform/wine/wineprefix.h"
 
 #include <QByteArray>
 #include <QString>

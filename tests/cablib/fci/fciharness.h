@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fdifci.h"
+#include "platform/cabinet/fdifci.h"
 
 namespace fcitest {
 

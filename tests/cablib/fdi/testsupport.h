@@ -7,7 +7,7 @@
 #ifndef QUILLBOX_TESTS_FDI_TESTSUPPORT_H
 #define QUILLBOX_TESTS_FDI_TESTSUPPORT_H
 
-#include "platform/fdifci.h"
+#include "platform/cabinet/fdifci.h"
 
 #include <filesystem>
 #include <functional>

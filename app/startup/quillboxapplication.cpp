@@ -1,0 +1,64 @@
+#include "app/startup/quillboxapplication.h"
+
+#include "app/windows/accessibility.h"
+#include "app/windows/formscale.h"
+#include "app/startup/translations.h"
+
+#include "platform/platformerror.h"
+
+#include <QFont>
+#include <QMessageBox>
+
+QuillboxApplication::QuillboxApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    // No display name: Qt would append it to every window's caption, and
+    // each caption is exactly the window's own.
+    setApplicationName(QStringLiteral("Quillbox"));
+    // The windows are laid out for Tahoma, which Linux rarely has; a condensed
+    // face keeps each line as narrow, so no text runs off its window.
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+    // The hint style below is a style sheet, under which Qt would stop handing
+    // a window's palette and font down to its controls; each window carries
+    // its own (the form palette, the form font and its scale).
+    setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    applyHintStyle(*this);
+    installAccessibleInterfaces();
+    installTranslations(*this);
+    keepDialogsOnScreen(*this);
+}
+
+bool QuillboxApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return true;
+    }
+}
+
+void ShowErrorBox(const QString &text)
+{
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Quillbox"), text);
+}
+
+void ShowException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::PlatformError &e) {
+        ShowErrorBox(e.message());
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("An unexpected error occurred."));
+    }
+}
+
+void applyHintStyle(QApplication &application)
+{
+    application.setStyleSheet(QStringLiteral(
+        "QToolTip { color: black; background-color: #ffffe1; border: 1px solid navy;"
+        " padding: 2px; font-family: Arial; font-size: 10pt; }"));
+}

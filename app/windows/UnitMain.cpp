@@ -1,0 +1,559 @@
+#include "app/windows/UnitMain.h"
+
+#include "app/windows/UnitWarning.h"
+#include "app/windows/UnitZoom.h"
+#include "app/windows/activeform.h"
+#include "content/clientdatafolder.h"
+#include "app/widgets/drawedge.h"
+#include "app/windows/formlook.h"
+#include "app/windows/formscale.h"
+#include "app/widgets/gradient.h"
+#include "app/widgets/hintswitch.h"
+#include "app/windows/mainwindowaccess.h"
+#include "app/startup/quillboxapplication.h"
+#include "app/widgets/radiogroup.h"
+#include "app/startup/settingslocation.h"
+
+#include "cabinet/cabfiles.h"
+#include "content/view/contentdialog.h"
+#include "content/convertpackage.h"
+#include "content/view/folderdialog.h"
+#include "content/givenpackage.h"
+#include "content/kinds.h"
+#include "content/mediaops.h"
+#include "content/view/previewsandbox.h"
+#include "content/selectpackage.h"
+#include "content/workfolder.h"
+#include "platform/formdescription.h"
+#include "platform/files/profilefile.h"
+#include "platform/registry/registry.h"
+#include "platform/files/winfiles.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QWebEngineView>
+
+// The form description lives in this static library; the call keeps its
+// resource object from being dropped by the linker.
+static void initFormResources()
+{
+    Q_INIT_RESOURCE(quillbox);
+}
+
+namespace {
+
+const QString formDescriptionPath = QStringLiteral(":/forms/UnitMain.dfm");
+
+constexpr int clientWidth = 700;
+constexpr int clientHeight = 580;
+const QColor navy(0, 0, 128);
+const QColor maroon(128, 0, 0);
+
+const QString balloonsSection = QStringLiteral("Balloons");
+const QString previewSection = QStringLiteral("Preview");
+const QString messageSection = QStringLiteral("Message");
+const QStringList noticeKeys{QStringLiteral("Line1"), QStringLiteral("Line2"), QStringLiteral("Line3"),
+                             QStringLiteral("Line4")};
+
+QFont formFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    return font;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    setPaletteColour(label, QPalette::WindowText, navy);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const char *name, const QRect &place, const QColor &colour)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(place);
+    setPaletteColour(edit, QPalette::Text, colour);
+    return edit;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x)
+{
+    constexpr int buttonsTop = 520;
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(x, buttonsTop, 75, 25);
+    button->setToolTip(hint);
+    setPaletteColour(button, QPalette::ButtonText, navy);
+    return button;
+}
+
+// The window's part in a change of content kind.
+class KindChange : public content::KindChangeHost
+{
+public:
+    explicit KindChange(TfrmMain &window) : m_window(window) {}
+    void setPlayVisible(bool visible) override { m_window.btnPlay->setVisible(visible); }
+    void setStopVisible(bool visible) override { m_window.btnStop->setVisible(visible); }
+    void setZoomVisible(bool visible) override { m_window.btnZoom->setVisible(visible); }
+    void setNewCollection(const QString &text) override { m_window.edtNewCollection->setText(text); }
+    void setNewTitle(const QString &text) override { m_window.edtNewTitle->setText(text); }
+
+private:
+    TfrmMain &m_window;
+};
+
+// selectFile ignores an empty name, so the last Select's name would still
+// stand in the dialog's name field and its file list.  The list's selection
+// must go as well: the dialog answers with the selected rows before the
+// typed name, so a stale row would stand in for the name the user types.
+void emptyDialogFileName(QFileDialog &dialog)
+{
+    if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->clear();
+    for (auto *view : dialog.findChildren<QAbstractItemView *>()) {
+        if (QItemSelectionModel *selection = view->selectionModel())
+            selection->clear();
+    }
+}
+
+} // namespace
+
+// What Select asks of the user, through the window's own dialog and boxes.
+class TfrmMain::SelectDialogs : public content::SelectDialogs
+{
+public:
+    explicit SelectDialogs(TfrmMain &window) : m_window(window) {}
+
+    std::optional<QString> choosePackage(const QString &initialFolder) override
+    {
+        QFileDialog &dialog = *m_window.ContentDialog;
+        emptyDialogFileName(dialog);
+        dialog.setDirectory(initialFolder);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.selectedFiles().value(0);
+    }
+    void showInformation(const QString &text) override
+    {
+        QMessageBox::information(&m_window, QStringLiteral("Quillbox"), text);
+    }
+
+private:
+    TfrmMain &m_window;
+};
+
+TfrmMain::TfrmMain(AppServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(tr("Quillbox"));
+    setFont(formFont());
+    // The controls sit at fixed places; a larger window would only show more
+    // of the background.
+    setFixedSize(clientWidth, clientHeight);
+    createControls();
+    createComponents();
+    loadFormDescription();
+    connectHandlers();
+    setUpKeyboardAndReaders(*this);
+    applyFormPalette(this);
+    fitFormToDesktop(this, {clientWidth, clientHeight});
+    centreOnDesktop();
+    m_state.programFolder = m_services.programFolder;
+    runHandler([this] { FormCreate(); });
+    m_notices.emplace(*this, m_state.settingsFile, m_services);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createControls()
+{
+    Gradient1 = new TGradient(QColor(70, 163, 255), QColor(240, 248, 255), this);
+    Gradient1->setObjectName(QStringLiteral("Gradient1"));
+    Gradient1->setGeometry(0, 0, 697, 577);
+    createPreviewPanel();
+    LMDDrawEdge1 = new DrawEdge(this);
+    LMDDrawEdge1->setObjectName(QStringLiteral("LMDDrawEdge1"));
+    LMDDrawEdge1->setGeometry(24, 392, 510, 113);
+    createEdits();
+    ContentRadioGroup = new RadioGroup(content::kindRadioTexts(), this);
+    ContentRadioGroup->setObjectName(QStringLiteral("ContentRadioGroup"));
+    ContentRadioGroup->setGeometry(536, 392, 138, 113);
+    QFont groupFont = ContentRadioGroup->font();
+    groupFont.setBold(true);
+    ContentRadioGroup->setFont(groupFont);
+    // The items follow neither the group's palette nor, under the
+    // application's style sheet, its font, so each item gets both itself.
+    for (int i = 0; i < ContentRadioGroup->count(); ++i) {
+        ContentRadioGroup->item(i)->setFont(groupFont);
+        setPaletteColour(ContentRadioGroup->item(i), QPalette::WindowText, navy);
+        setPaletteColour(ContentRadioGroup->item(i), QPalette::ButtonText, navy);
+    }
+    createButtons();
+}
+
+void TfrmMain::createComponents()
+{
+    CABFile = new TCABFile(this);
+    CABFile->setObjectName(QStringLiteral("CABFile"));
+    ContentDialog = new QFileDialog(this);
+    ContentDialog->setObjectName(QStringLiteral("ContentDialog"));
+    content::configureContentDialog(*ContentDialog);
+}
+
+// The components' streamed properties, set by name as the window's design
+// records them.  The text is built in, so a failure is a programming error.
+void TfrmMain::loadFormDescription()
+{
+    initFormResources();
+    QString error;
+    const bool loaded = platform::FormDescription::applyFile(formDescriptionPath, this, &error);
+    if (!loaded)
+        qCritical("The main window's form description does not load: %s", qUtf8Printable(error));
+    Q_ASSERT_X(loaded, "TfrmMain", "the main window's form description does not load");
+}
+
+void TfrmMain::createPreviewPanel()
+{
+    ContentHtmlPanel = new QWebEngineView(this);
+    ContentHtmlPanel->setObjectName(QStringLiteral("ContentHtmlPanel"));
+    ContentHtmlPanel->setGeometry(24, 24, 650, 353);
+    // Package pages are untrusted: the panel reads local files of our own
+    // folders only.
+    content::configurePreview(*ContentHtmlPanel, m_services.programFolder);
+}
+
+void TfrmMain::createEdits()
+{
+    Label1 = makeLabel(this, "Label1", tr("Old Collection:"), 40, 404);
+    edtOldCollection = makeEdit(this, "edtOldCollection", {144, 402, 369, 21}, navy);
+    Label3 = makeLabel(this, "Label3", tr("Old Title:"), 40, 428);
+    edtOldTitle = makeEdit(this, "edtOldTitle", {144, 426, 369, 21}, navy);
+    Label2 = makeLabel(this, "Label2", tr("New Collection:"), 40, 452);
+    edtNewCollection = makeEdit(this, "edtNewCollection", {144, 450, 369, 21}, maroon);
+    Label4 = makeLabel(this, "Label4", tr("New Title:"), 40, 476);
+    edtNewTitle = makeEdit(this, "edtNewTitle", {144, 474, 369, 21}, maroon);
+    // The old values come from the package: the user reads and copies them
+    // but does not change them, on the grey of a field that takes no input.
+    for (QLineEdit *edit : {edtOldCollection, edtOldTitle}) {
+        edit->setReadOnly(true);
+        setPaletteColour(edit, QPalette::Base, formPalette().color(QPalette::Window));
+    }
+    edtRegistryID = makeEdit(this, "edtRegistryID", {}, navy);
+    edtRegistryID->hide();
+    edtFilename = makeEdit(this, "edtFilename", {}, navy);
+    edtFilename->hide();
+}
+
+void TfrmMain::createButtons()
+{
+    btnSelect = makeButton(this, "btnSelect", tr("Select"),
+                           tr("Select a IncrediMail content file"), 24);
+    btnConvert = makeButton(this, "btnConvert", tr("Convert"),
+                            tr("Embed new collection and/or title in IncrediMail content file"), 119);
+    btnExtract = makeButton(this, "btnExtract", tr("Extract"),
+                            tr("Extract images and sounds for later use"), 215);
+    btnPlay = makeButton(this, "btnPlay", tr("Play"), tr("Play sound file"), 312);
+    btnZoom = makeButton(this, "btnZoom", tr("Full preview"), tr("View content fullscreen"),
+                         312);
+    btnStop = makeButton(this, "btnStop", tr("Stop"), tr("Stop playing sound file"), 408);
+    btnHelp = makeButton(this, "btnHelp", tr("Help"),
+                         tr("Display help information about this program"), 504);
+    btnExit = makeButton(this, "btnExit", tr("Exit"), tr("Close this program"), 599);
+}
+
+void TfrmMain::connectHandlers()
+{
+    const auto bind = [this](QPushButton *button, void (TfrmMain::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(btnSelect, &TfrmMain::btnSelectClick);
+    bind(btnConvert, &TfrmMain::btnConvertClick);
+    bind(btnExtract, &TfrmMain::btnExtractClick);
+    bind(btnPlay, &TfrmMain::btnPlayClick);
+    bind(btnStop, &TfrmMain::btnStopClick);
+    bind(btnZoom, &TfrmMain::btnZoomClick);
+    bind(btnHelp, &TfrmMain::btnHelpClick);
+    bind(btnExit, &TfrmMain::btnExitClick);
+    connect(ContentRadioGroup, &RadioGroup::itemChanged, this,
+            [this] { runHandler([this] { ContentRadioGroupClick(); }); });
+}
+
+void TfrmMain::centreOnDesktop()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && becomesActiveForm(this))
+        runHandler([this] { FormActivate(); });
+    // The first showing makes the window the active form even where no
+    // activation follows (no window manager, or one that withholds the
+    // focus).  Queued, so an error box comes up over the shown window.
+    if (event->type() == QEvent::Show && !m_shownOnce) {
+        m_shownOnce = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (becomesActiveForm(this))
+                runHandler([this] { FormActivate(); });
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TfrmMain::showPreview(const QString &path)
+{
+    content::navigatePreview(*ContentHtmlPanel, path);
+}
+
+void TfrmMain::FormCreate()
+{
+    setWindowTitle(windowTitle() + u' ' + QLatin1String(versionText));
+    btnPlay->hide();
+    btnStop->hide();
+    btnZoom->show();
+    ContentRadioGroup->setItemIndex(content::kindLetter);
+    showPreview(m_state.programFolder + QStringLiteral("Preview.htm"));
+    fixFolders();
+    createSettingsFileIfMissing();
+    applyHintsSetting();
+    applyPreviewScriptsSetting();
+    checkClientNotRunning();
+}
+
+void TfrmMain::fixFolders()
+{
+    const SettingsLocation location = locateSettings(m_state.programFolder);
+    m_state.settingsFolder = location.settingsFolder;
+    m_state.workingFolder = location.workingFolder;
+    createSettingsFolders(location);
+    m_state.settingsFile = location.settingsFile;
+    content::setPreviewFolders(*ContentHtmlPanel, m_state.programFolder, m_state.workingFolder);
+}
+
+void TfrmMain::createSettingsFileIfMissing()
+{
+    if (platform::fileExists(m_state.settingsFile))
+        return;
+    platform::ProfileFile settings(m_state.settingsFile);
+    settings.writeString(balloonsSection, QStringLiteral("Show"), QStringLiteral("Yes"));
+    for (const QString &key : noticeKeys)
+        settings.writeString(messageSection, key, QStringLiteral(" "));
+}
+
+void TfrmMain::applyHintsSetting()
+{
+    const platform::ProfileFile settings(m_state.settingsFile);
+    m_state.hintsSetting = settings.readString(balloonsSection, QStringLiteral("Show"), QStringLiteral("Yes"));
+    const bool show = m_state.hintsSetting == u"Yes";
+    for (QWidget *button : {btnSelect, btnConvert, btnExtract, btnPlay, btnStop, btnHelp, btnExit})
+        setShowHint(button, show);
+    setShowHint(btnZoom, true);
+}
+
+// Package pages are strangers' code: their scripts run only at the user's
+// word, given by hand in the settings file.
+void TfrmMain::applyPreviewScriptsSetting()
+{
+    const platform::ProfileFile settings(m_state.settingsFile);
+    m_state.previewScripts = settings.readString(previewSection, QStringLiteral("Scripts"), QStringLiteral("No")) == u"Yes";
+    content::setPreviewScripts(*ContentHtmlPanel, m_state.previewScripts);
+}
+
+void TfrmMain::checkClientNotRunning()
+{
+    if (!m_services.isClientRunning || !m_services.isClientRunning())
+        return;
+    TfrmWarning warning(this, m_services.isClientRunning);
+    warning.exec();
+}
+
+void TfrmMain::FormActivate()
+{
+    QString folder = lookupClientDataFolder(m_state.clientDataFolder);
+    if (folder.isEmpty()) {
+        // Without the mail client Quillbox keeps packages in a library of its own.
+        folder = libraryFolder();
+        ensureLibraryFolders(folder);
+    }
+    m_state.clientDataFolder = folder;
+}
+
+void TfrmMain::ContentRadioGroupClick()
+{
+    KindChange host(*this);
+    content::applyKindChange(host, ContentRadioGroup->itemIndex());
+}
+
+void TfrmMain::btnSelectClick()
+{
+    SelectDialogs dialogs(*this);
+    runSelect(dialogs);
+}
+
+void TfrmMain::selectGivenPackage(const QString &path)
+{
+    // A name that cannot be opened changes nothing, the kind included: the
+    // package shown stays what the kind says it is.
+    if (const std::optional<int> kind = content::kindForPackagePath(path);
+        kind && *kind != ContentRadioGroup->itemIndex() && QFileInfo(path).isFile()) {
+        ContentRadioGroup->setItemIndex(*kind);
+        ContentRadioGroupClick();
+    }
+    SelectDialogs boxes(*this);
+    content::GivenPackageDialogs given(path, boxes);
+    runSelect(given);
+}
+
+void TfrmMain::runSelect(content::SelectDialogs &dialogs)
+{
+    const content::SelectRequest request{ContentRadioGroup->itemIndex(), m_state.clientDataFolder,
+                                         m_state.workingFolder, m_state.programFolder};
+    applySelection(content::selectPackage(request, *CABFile, dialogs));
+}
+
+void TfrmMain::applySelection(const content::SelectResult &result)
+{
+    // Read once here: the dialog forgets the name as soon as the next Select
+    // empties it, and Convert still needs it.
+    m_dialogFileName = result.dialogFileName;
+    if (result.outcome != content::SelectOutcome::Selected)
+        return;
+    m_state.selectedPackagePath = result.selectedPackagePath;
+    m_state.selectedPackageName = result.selectedPackageName;
+    m_state.selectionProblem = result.selectionProblem;
+    if (result.soundFileName)
+        m_state.soundFileName = *result.soundFileName;
+    edtOldCollection->setText(result.oldCollection);
+    edtOldTitle->setText(result.oldTitle);
+    edtRegistryID->setText(result.registryID);
+    showPreview(result.previewTarget);
+    edtFilename->setText(result.previewTarget);
+    if (m_recentFileSink)
+        m_recentFileSink(result.selectedPackagePath);
+    for (const QString &warning : result.warnings)
+        QMessageBox::warning(this, tr("Warning"), warning);
+}
+
+namespace {
+
+content::ConvertRequest convertRequest(const TfrmMain &window)
+{
+    const ProgramState &state = window.state();
+    content::ConvertRequest request;
+    request.kind = window.ContentRadioGroup->itemIndex();
+    request.clientDataFolder = state.clientDataFolder;
+    if (request.clientDataFolder.isEmpty()) {
+        // No client folder known: new packages go to our own library.
+        request.clientDataFolder = libraryFolder();
+        ensureLibraryFolders(request.clientDataFolder);
+    }
+    request.workingFolder = state.workingFolder;
+    request.programFolder = state.programFolder;
+    request.selectedPackagePath = state.selectedPackagePath;
+    request.selectedPackageName = state.selectedPackageName;
+    request.selectionProblem = state.selectionProblem;
+    request.dialogFileName = window.dialogFileName();
+    request.oldCollection = window.edtOldCollection->text();
+    request.oldTitle = window.edtOldTitle->text();
+    request.newCollection = window.edtNewCollection->text();
+    request.newTitle = window.edtNewTitle->text();
+    request.registryID = window.edtRegistryID->text();
+    request.ownerWindow = window.winId();
+    return request;
+}
+
+void setIfGiven(QLineEdit *edit, const std::optional<QString> &text)
+{
+    if (text)
+        edit->setText(*text);
+}
+
+void applyConvertResult(TfrmMain &window, const content::ConvertResult &result)
+{
+    setIfGiven(window.edtOldCollection, result.oldCollection);
+    setIfGiven(window.edtOldTitle, result.oldTitle);
+    setIfGiven(window.edtNewCollection, result.newCollection);
+    setIfGiven(window.edtNewTitle, result.newTitle);
+    if (!result.previewTarget.isEmpty())
+        window.showPreview(result.previewTarget);
+    if (result.focusSelect)
+        window.btnSelect->setFocus();
+    if (result.notice.size() == 4)
+        window.notices().ShowNotice(result.notice[0], result.notice[1], result.notice[2], result.notice[3]);
+    for (const QString &warning : result.warnings)
+        QMessageBox::warning(&window, QStringLiteral("Quillbox"), warning);
+    if (!result.error.isEmpty())
+        ShowErrorBox(result.error);
+}
+
+} // namespace
+
+void TfrmMain::btnConvertClick()
+{
+    const auto registry = platform::defaultRegistryStore();
+    applyConvertResult(*this, content::convertPackage(convertRequest(*this), *CABFile, *registry, *m_services.shell));
+}
+
+void TfrmMain::btnExtractClick()
+{
+    content::FolderBrowseDialog dialogs(this);
+    content::extractMedia({ContentRadioGroup->itemIndex(), m_state.workingFolder}, dialogs);
+}
+
+void TfrmMain::btnPlayClick()
+{
+    const content::PlayResult result =
+        content::playSound({m_state.selectedPackagePath, m_state.soundFileName}, *m_services.sound);
+    if (const auto &notice = result.notice)
+        notices().ShowNotice(notice->at(0), notice->at(1), notice->at(2), notice->at(3));
+}
+
+void TfrmMain::btnStopClick()
+{
+    content::stopSound({m_state.selectedPackagePath, m_state.soundFileName}, *m_services.sound);
+}
+
+void TfrmMain::btnZoomClick()
+{
+    TfrmZoom zoom(this, {edtFilename->text(), m_state.programFolder, m_state.workingFolder});
+    zoom.exec();
+}
+
+void TfrmMain::btnHelpClick()
+{
+    // Whether the help opens is the desktop's business; nothing is reported.
+    platform::ShellOpener &viewer = m_services.helpShell ? *m_services.helpShell : *m_services.shell;
+    viewer.open(m_state.programFolder + QStringLiteral("Quillbox.chm"), winId());
+}
+
+void TfrmMain::btnExitClick()
+{
+    // With no working folder there is nothing of ours to delete, and an empty
+    // folder name must never stand for the current directory.
+    if (!m_state.workingFolder.isEmpty())
+        content::DeleteFiles(m_state.workingFolder, QStringLiteral("*.*"));
+    platform::ProfileFile settings(m_state.settingsFile);
+    for (const QString &key : noticeKeys)
+        settings.writeString(messageSection, key, QString());
+    close();
+}

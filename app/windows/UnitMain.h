@@ -1,0 +1,126 @@
+#pragma once
+// TfrmMain: the program's main window and the program-wide state it owns.
+// The controls carry the names of the window's design, so the operations that
+// fill them and the tests that read them find them by those names.
+#include "app/windows/UnitMessage.h"
+#include "app/startup/appservices.h"
+#include "content/programstate.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DrawEdge;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWebEngineView;
+class RadioGroup;
+class TCABFile;
+class TGradient;
+namespace content {
+class SelectDialogs;
+struct SelectResult;
+}
+
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate; an error inside FormCreate is
+    // shown in the standard error box and ends only FormCreate.
+    explicit TfrmMain(AppServices services, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    ProgramState &state() { return m_state; }
+    const ProgramState &state() const { return m_state; }
+    const AppServices &services() const { return m_services; }
+    // Shows notices over this window through its settings file; set up once
+    // start-up has fixed that file.
+    const NoticePresenter &notices() const { return *m_notices; }
+
+    // The file last picked in ContentDialog: emptied by each Select, kept
+    // after it for Convert, which deletes that file.
+    QString dialogFileName() const { return m_dialogFileName; }
+
+    // Shows a local page or picture in the preview panel.
+    void showPreview(const QString &path);
+
+    // Event handlers, public so that operations and tests can run them as a
+    // click would.
+    void FormCreate();
+    void FormActivate();
+    void ContentRadioGroupClick();
+    void btnSelectClick();
+    void btnConvertClick();
+    void btnExtractClick();
+    void btnPlayClick();
+    void btnStopClick();
+    void btnZoomClick();
+    void btnHelpClick();
+    void btnExitClick();
+    // Select with `path` as the file picked in ContentDialog, the kind taken
+    // from its name first: a package named on the command line, handed over
+    // by a second start or dropped on the window.
+    void selectGivenPackage(const QString &path);
+    // Told the path of every package selected (the desktop's recently used
+    // files); none unless set.
+    void setRecentFileSink(std::function<void(const QString &)> sink) { m_recentFileSink = std::move(sink); }
+
+    TGradient *Gradient1 = nullptr;
+    QWebEngineView *ContentHtmlPanel = nullptr;
+    DrawEdge *LMDDrawEdge1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *edtOldCollection = nullptr;
+    QLineEdit *edtOldTitle = nullptr;
+    QLineEdit *edtNewCollection = nullptr;
+    QLineEdit *edtNewTitle = nullptr;
+    RadioGroup *ContentRadioGroup = nullptr;
+    QPushButton *btnSelect = nullptr;
+    QPushButton *btnConvert = nullptr;
+    QPushButton *btnExtract = nullptr;
+    QPushButton *btnPlay = nullptr;
+    QPushButton *btnZoom = nullptr;
+    QPushButton *btnStop = nullptr;
+    QPushButton *btnHelp = nullptr;
+    QPushButton *btnExit = nullptr;
+    QLineEdit *edtRegistryID = nullptr;
+    QLineEdit *edtFilename = nullptr;
+    // The window's one cabinet component; its streamed properties come from
+    // the window's form description.
+    TCABFile *CABFile = nullptr;
+    QFileDialog *ContentDialog = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    class SelectDialogs;
+
+    void createControls();
+    void createPreviewPanel();
+    void createEdits();
+    void createButtons();
+    void createComponents();
+    void loadFormDescription();
+    void connectHandlers();
+    void centreOnDesktop();
+    void fixFolders();
+    void createSettingsFileIfMissing();
+    void applyHintsSetting();
+    void applyPreviewScriptsSetting();
+    void checkClientNotRunning();
+    void runSelect(content::SelectDialogs &dialogs);
+    void applySelection(const content::SelectResult &result);
+
+    AppServices m_services;
+    ProgramState m_state;
+    QString m_dialogFileName;
+    bool m_shownOnce = false;
+    std::function<void(const QString &)> m_recentFileSink;
+    std::optional<NoticePresenter> m_notices;
+};

@@ -1,0 +1,337 @@
+#include "content/view/previewsandbox.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace content {
+
+namespace {
+
+// The real place a local path names, with links and "../" resolved by the
+// file system itself.  A missing file is judged by its existing folder, so a
+// missing page inside an allowed folder still gets the engine's error page.
+QString resolvedLocalPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString name = info.fileName();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return QString();
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return QString();
+    return folder.canonicalFilePath() + u'/' + name;
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    const QString root = resolvedLocalPath(folder);
+    if (root.isEmpty())
+        return false;
+    if (path == root)
+        return true;
+    return path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+QStringList nonEmpty(const QStringList &folders)
+{
+    QStringList result;
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty())
+            result << folder;
+    }
+    return result;
+}
+
+void applySandboxSettings(QWebEngineSettings &settings, bool scriptsEnabled)
+{
+    settings.setAttribute(QWebEngineSettings::JavascriptEnabled, scriptsEnabled);
+    settings.setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings.setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Pages show pictures from their own folder; the guard keeps every other
+    // file out of reach.
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings.setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings.setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings.setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings.setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    settings.setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings.setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings.setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings.setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings.setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings.setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    // Not the fence itself (the engine switches are), but no private address
+    // is handed to a page either.
+    settings.setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+}
+
+// The engine is started by the first profile; the switches must be in place
+// by then.
+QWebEngineProfile *newPreviewProfile()
+{
+    preparePreviewEngine();
+    return new QWebEngineProfile;
+}
+
+constexpr int watchIntervalMs = 1000;
+
+} // namespace
+
+const QString stoppedPageText =
+    QStringLiteral("This page was stopped: it did not respond for several seconds.");
+
+void preparePreviewEngine()
+{
+    // The request guard never sees WebRTC, which opens its own sockets.
+    // Allowed only through a proxy, and with a proxy at port 0 (where no
+    // server can listen) that even loopback addresses must use, it reaches
+    // nothing, whatever host a page names and with or without its scripts.
+    static const QByteArrayList switches{
+        "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+        "--proxy-server=http://127.0.0.1:0",
+        "--proxy-bypass-list=<-loopback>",
+    };
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(switches.first()))
+        return;
+    // Appended, so ours win over a user's own proxy switches.
+    for (const QByteArray &flag : switches)
+        flags += (flags.isEmpty() ? "" : " ") + flag;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+bool isAllowedPreviewUrl(const QUrl &url, const QStringList &folders)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"data" || scheme == u"blob")
+        return true;
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return false;
+    const QString path = resolvedLocalPath(url.toLocalFile());
+    if (path.isEmpty())
+        return false;
+    for (const QString &folder : folders) {
+        if (isInside(path, folder))
+            return true;
+    }
+    return false;
+}
+
+PreviewRequestGuard::PreviewRequestGuard(QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+{
+}
+
+void PreviewRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    if (!isAllowedPreviewUrl(info.requestUrl(), m_folders))
+        info.block(true);
+}
+
+PreviewPage::PreviewPage(const QStringList &folders, bool scriptsEnabled, QObject *parent)
+    : PreviewPage(newPreviewProfile(), folders, scriptsEnabled, parent)
+{
+}
+
+PreviewPage::PreviewPage(QWebEngineProfile *profile, const QStringList &folders, bool scriptsEnabled,
+                         QObject *parent)
+    : QWebEnginePage(profile, parent)
+    , m_guard(new PreviewRequestGuard(profile))
+{
+    // The profile must outlive the page's engine side; as the page's child it
+    // is destroyed only after the page's own destructor has run.
+    profile->setParent(this);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(m_guard);
+    m_guard->setFolders(folders);
+    applySandboxSettings(*settings(), scriptsEnabled);
+}
+
+void PreviewPage::javaScriptAlert(const QUrl &, const QString &)
+{
+}
+
+bool PreviewPage::javaScriptConfirm(const QUrl &, const QString &)
+{
+    return false;
+}
+
+bool PreviewPage::javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *)
+{
+    return false;
+}
+
+PreviewSandbox::PreviewSandbox(QWebEngineView &view)
+    : QObject(&view)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("previewSandbox"));
+    m_watch.setInterval(watchIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &PreviewSandbox::watch);
+}
+
+PreviewSandbox::~PreviewSandbox()
+{
+    // Pages answer their pending script calls while they are destroyed; the
+    // answers must still find this object whole.
+    m_watch.stop();
+    qDeleteAll(findChildren<PreviewPage *>(Qt::FindDirectChildrenOnly));
+}
+
+PreviewSandbox *PreviewSandbox::of(const QWebEngineView &view)
+{
+    return view.findChild<PreviewSandbox *>(QStringLiteral("previewSandbox"), Qt::FindDirectChildrenOnly);
+}
+
+void PreviewSandbox::setFolders(const QStringList &folders)
+{
+    m_folders = folders;
+    if (m_page)
+        m_page->guard().setFolders(folders);
+}
+
+void PreviewSandbox::setScriptsEnabled(bool enabled)
+{
+    m_scriptsEnabled = enabled;
+}
+
+PreviewPage *PreviewSandbox::installFreshPage()
+{
+    auto *page = new PreviewPage(m_folders, m_scriptsEnabled, this);
+    const quint64 generation = ++m_generation;
+    connect(page, &QWebEnginePage::loadStarted, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        m_loading = true;
+        m_since.start();
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        m_loading = false;
+        m_pingPending = false;
+        m_since.start();
+    });
+    QPointer<PreviewPage> old = m_page;
+    m_page = page;
+    m_view.setPage(page);
+    // Its renderer goes with it, however busy it is.
+    if (old)
+        old->deleteLater();
+    return page;
+}
+
+void PreviewSandbox::showEmptyPage()
+{
+    m_watch.stop();
+    installFreshPage();
+    m_loading = false;
+    m_pingPending = false;
+}
+
+void PreviewSandbox::navigate(const QUrl &url)
+{
+    PreviewPage *page = installFreshPage();
+    m_loading = true;
+    m_pingPending = false;
+    m_since.start();
+    // Without scripts nothing can pin a renderer, and a slow page is left
+    // to finish.
+    if (m_scriptsEnabled)
+        m_watch.start();
+    else
+        m_watch.stop();
+    page->setUrl(url);
+}
+
+// A page with scripts that has not finished loading, or once loaded no
+// longer answers a trivial script, has pinned its renderer (a script that
+// never ends).
+void PreviewSandbox::watch()
+{
+    if (!m_page) {
+        m_watch.stop();
+        return;
+    }
+    if (m_loading || m_pingPending) {
+        if (m_since.elapsed() > stallMs)
+            stopStuckPage();
+        return;
+    }
+    ping();
+}
+
+void PreviewSandbox::ping()
+{
+    m_pingPending = true;
+    m_since.start();
+    const quint64 generation = m_generation;
+    // The application's own world runs even where the page's scripts are
+    // off, and shares nothing with them.
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                          [this, generation](const QVariant &) {
+                              if (generation == m_generation)
+                                  m_pingPending = false;
+                          });
+}
+
+void PreviewSandbox::stopStuckPage()
+{
+    const QUrl url = m_page->requestedUrl();
+    m_watch.stop();
+    PreviewPage *page = installFreshPage();
+    page->setHtml(QStringLiteral("<html><body><p>%1</p></body></html>").arg(stoppedPageText.toHtmlEscaped()));
+    emit pageStopped(url);
+}
+
+namespace {
+
+QStringList previewFolders(const QString &programFolder, const QString &workingFolder)
+{
+    return nonEmpty({workingFolder, programFolder});
+}
+
+PreviewSandbox &sandboxOf(QWebEngineView &view)
+{
+    PreviewSandbox *sandbox = PreviewSandbox::of(view);
+    Q_ASSERT(sandbox); // configurePreview comes first
+    if (!sandbox)
+        sandbox = new PreviewSandbox(view);
+    return *sandbox;
+}
+
+} // namespace
+
+void configurePreview(QWebEngineView &view, const QString &programFolder, const QString &workingFolder)
+{
+    PreviewSandbox *sandbox = PreviewSandbox::of(view);
+    if (!sandbox)
+        sandbox = new PreviewSandbox(view);
+    sandbox->setFolders(previewFolders(programFolder, workingFolder));
+    sandbox->showEmptyPage();
+}
+
+void setPreviewFolders(QWebEngineView &view, const QString &programFolder, const QString &workingFolder)
+{
+    sandboxOf(view).setFolders(previewFolders(programFolder, workingFolder));
+}
+
+void setPreviewScripts(QWebEngineView &view, bool enabled)
+{
+    sandboxOf(view).setScriptsEnabled(enabled);
+}
+
+void navigatePreview(QWebEngineView &view, const QString &localFile)
+{
+    sandboxOf(view).navigate(QUrl::fromLocalFile(localFile));
+}
+
+} // namespace content

@@ -1,0 +1,433 @@
+#include "platform/files/winfiles.h"
+
+#include "platform/files/atomicfile.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// ---------------------------------------------------------------- masks
+
+// A mask is turned into these tokens the way the Windows file search turns a
+// Win32 pattern into its DOS wildcards before matching:
+//   "?"                    -> AnyOrNone: one character, or nothing at a dot or
+//                             at the end of the name ("a?.txt" finds "a.txt")
+//   "*" followed by "."    -> AnyBeforeLastDot: any run that does not pass the
+//                             name's last dot
+//   "." followed by "?", "*" or the end of the mask
+//                          -> DotOrEnd: a dot, or nothing at the end of the
+//                             name ("*." finds names without a dot,
+//                             "readme.*" finds "readme")
+//   other "*"              -> AnyRun
+// and "*.*" as a whole means every name.
+enum class TokenKind { Literal, AnyRun, AnyBeforeLastDot, AnyOrNone, DotOrEnd };
+
+struct Token
+{
+    TokenKind kind;
+    QChar literal;
+};
+
+std::vector<Token> tokenize(const QString &foldedMask)
+{
+    std::vector<Token> tokens;
+    if (foldedMask.isEmpty() || foldedMask == u"*.*") {
+        tokens.push_back({TokenKind::AnyRun, {}});
+        return tokens;
+    }
+    for (qsizetype i = 0; i < foldedMask.size(); ++i) {
+        const QChar c = foldedMask[i];
+        const QChar next = i + 1 < foldedMask.size() ? foldedMask[i + 1] : QChar();
+        if (c == u'?')
+            tokens.push_back({TokenKind::AnyOrNone, {}});
+        else if (c == u'*')
+            tokens.push_back({next == u'.' ? TokenKind::AnyBeforeLastDot : TokenKind::AnyRun, {}});
+        else if (c == u'.' && (next.isNull() || next == u'?' || next == u'*'))
+            tokens.push_back({TokenKind::DotOrEnd, {}});
+        else
+            tokens.push_back({TokenKind::Literal, c});
+    }
+    return tokens;
+}
+
+class MaskMatcher
+{
+public:
+    MaskMatcher(const std::vector<Token> &tokens, const QString &foldedName)
+        : m_tokens(tokens)
+        , m_name(foldedName)
+        , m_lastDot(foldedName.lastIndexOf(u'.'))
+        , m_memo((tokens.size() + 1) * (foldedName.size() + 1), Unknown)
+    {
+    }
+
+    bool matches() { return matchFrom(0, 0); }
+
+private:
+    enum State : char { Unknown, No, Yes };
+
+    bool matchFrom(size_t t, qsizetype n)
+    {
+        char &memo = m_memo[t * (m_name.size() + 1) + n];
+        if (memo == Unknown)
+            memo = compute(t, n) ? Yes : No;
+        return memo == Yes;
+    }
+
+    bool compute(size_t t, qsizetype n)
+    {
+        const bool atEnd = n == m_name.size();
+        if (t == m_tokens.size())
+            return atEnd;
+        const Token &token = m_tokens[t];
+        switch (token.kind) {
+        case TokenKind::Literal:
+            return !atEnd && m_name[n] == token.literal && matchFrom(t + 1, n + 1);
+        case TokenKind::AnyRun:
+            return matchFrom(t + 1, n) || (!atEnd && matchFrom(t, n + 1));
+        case TokenKind::AnyBeforeLastDot:
+            return matchFrom(t + 1, n) || (!atEnd && n != m_lastDot && matchFrom(t, n + 1));
+        case TokenKind::AnyOrNone:
+            if (atEnd || m_name[n] == u'.')
+                return matchFrom(t + 1, n);
+            return matchFrom(t + 1, n + 1);
+        case TokenKind::DotOrEnd:
+            if (atEnd)
+                return matchFrom(t + 1, n);
+            return m_name[n] == u'.' && matchFrom(t + 1, n + 1);
+        }
+        return false;
+    }
+
+    const std::vector<Token> &m_tokens;
+    const QString &m_name;
+    const qsizetype m_lastDot;
+    std::vector<char> m_memo;
+};
+
+// ---------------------------------------------------------------- helpers
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+// The Windows read-only attribute is a property of the file that binds every
+// user, administrators included.  Its nearest match here is a file nobody may
+// write to; a file that we in particular may not write counts as well.
+bool isReadOnly(int dirFd, const char *name, const struct stat &st)
+{
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
+}
+
+uint32_t attributesOf(int dirFd, const char *name, const QString &bareName)
+{
+    struct stat st;
+    // A dangling link is still an entry; describe the link itself.
+    if (fstatat(dirFd, name, &st, 0) != 0 && fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return faDirectory; // vanished meanwhile: callers skip folders
+    uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= faDirectory;
+    if (isReadOnly(dirFd, name, st))
+        attributes |= faReadOnly;
+    if (bareName.startsWith(u'.'))
+        attributes |= faHidden;
+    return attributes;
+}
+
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+struct DirCloser
+{
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+class FdGuard
+{
+public:
+    explicit FdGuard(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~FdGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdGuard(const FdGuard &) = delete;
+    FdGuard &operator=(const FdGuard &) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool copyContents(int from, int to)
+{
+    constexpr size_t kChunk = 1 << 17;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.get(), kChunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!writeAll(to, buffer.get(), static_cast<size_t>(got)))
+            return false;
+    }
+}
+
+// Copies the open source into a new file at `target` that must not exist yet
+// (O_EXCL), with the source's permission bits and modification time, as the
+// Windows copy keeps the last-write time.  Removes what it made on failure.
+bool copyToNewFile(int sourceFd, const struct stat &sourceStat, const QByteArray &target)
+{
+    FdGuard out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceStat.st_mode & 07777));
+    if (out.get() < 0)
+        return false;
+    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    const bool ok = copyContents(sourceFd, out.get()) && ::fchmod(out.get(), sourceStat.st_mode & 07777) == 0
+                    && ::futimens(out.get(), times) == 0 && ::close(out.release()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(target.constData());
+        errno = error;
+    }
+    return ok;
+}
+
+bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to)
+{
+    FdGuard in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (!copyToNewFile(in.get(), st, to))
+        return false;
+    if (::unlink(from.constData()) != 0) {
+        // Keep one copy only: the source stays where it was.
+        ::unlink(to.constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool matchesMask(const QString &name, const QString &mask)
+{
+    const QString foldedName = name.toCaseFolded();
+    const std::vector<Token> tokens = tokenize(mask.toCaseFolded());
+    return MaskMatcher(tokens, foldedName).matches();
+}
+
+bool findEntries(const QString &folder, const QString &mask, std::vector<FoundEntry> &entries)
+{
+    if (!directoryExists(folder))
+        return false;
+    DirHandle dir(::opendir(nativePath(folder).constData()));
+    if (!dir)
+        return false;
+    const std::vector<Token> tokens = tokenize(mask.toCaseFolded());
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QByteArray rawName(entry->d_name);
+        if (rawName == "." || rawName == "..")
+            continue;
+        const QString name = QFile::decodeName(rawName);
+        if (!MaskMatcher(tokens, name.toCaseFolded()).matches())
+            continue;
+        entries.push_back({name, attributesOf(dirFd, entry->d_name, name)});
+    }
+    return true;
+}
+
+int64_t fileAttributes(const QString &path)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return -1;
+    return attributesOf(AT_FDCWD, native.constData(), lastComponent(path));
+}
+
+bool directoryExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool fileExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool fileExistsIgnoreCase(const QString &path)
+{
+    if (fileExists(path))
+        return true;
+    const QString found = findIgnoreCase(folderOf(path), lastComponent(path));
+    return !found.isEmpty() && fileExists(found);
+}
+
+QString findIgnoreCase(const QString &folder, const QString &name)
+{
+    if (name.isEmpty() || name.contains(u'/'))
+        return {};
+    struct stat st;
+    const QString exact = joinPath(folder, name);
+    if (::lstat(nativePath(exact).constData(), &st) == 0)
+        return exact;
+    DirHandle dir(::opendir(nativePath(folder.isEmpty() ? QStringLiteral(".") : folder).constData()));
+    if (!dir)
+        return {};
+    // Several names may differ only in case here, unlike on Windows; take the
+    // first in byte order so that the answer does not depend on the
+    // directory's internal order.
+    QByteArray best;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QByteArray rawName(entry->d_name);
+        if (QFile::decodeName(rawName).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (best.isEmpty() || rawName < best)
+            best = rawName;
+    }
+    return best.isEmpty() ? QString() : joinPath(folder, QFile::decodeName(best));
+}
+
+bool createDirectory(const QString &path)
+{
+    return !path.isEmpty() && ::mkdir(nativePath(path).constData(), 0777) == 0;
+}
+
+bool deleteFile(const QString &path)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (!S_ISLNK(st.st_mode) && isReadOnly(AT_FDCWD, native.constData(), st))
+        return false;
+    return ::unlink(native.constData()) == 0;
+}
+
+bool moveFile(const QString &from, const QString &to)
+{
+    const QByteArray source = nativePath(from);
+    const QByteArray target = nativePath(to);
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EXDEV) // Windows moves a file to another volume by copying it
+        return moveAcrossFileSystems(source, target);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // The file system cannot rename without replacing.  A hard link fails
+    // when the target exists, so it is the atomic test-and-set there.
+    struct stat st;
+    if (::lstat(source.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    if (::unlink(source.constData()) != 0) {
+        ::unlink(target.constData());
+        return false;
+    }
+    return true;
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    const QByteArray source = nativePath(from);
+    const QByteArray target = nativePath(to);
+    // Never blocking: a FIFO would wait for a writer for good.  Anything but
+    // a regular file (a FIFO, a device that never ends, a folder) is refused.
+    FdGuard in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    // Windows refuses to overwrite a read-only file (or a folder).
+    struct stat targetStat;
+    if (::stat(target.constData(), &targetStat) == 0
+        && (S_ISDIR(targetStat.st_mode) || isReadOnly(AT_FDCWD, target.constData(), targetStat)))
+        return false;
+    // A failed copy (a full disk, a read error) leaves the old target as it was.
+    ReplacementFile copy(to);
+    if (!copy.create())
+        return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return copyContents(in.get(), copy.handle()) && ::fchmod(copy.handle(), st.st_mode & 07777) == 0
+           && ::futimens(copy.handle(), times) == 0 && copy.commit();
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace platform

@@ -78,24 +78,6 @@ void TCABFileContents::AddFiles(const QString &Mask, const QString &RelPath)
     }
 }
 
-bool TCABFileContents::addItem(const QList<std::pair<QString, QVariant>> &values, QString *error)
-{
-    TCABFileEntry *item = Add();
-    for (const auto &[name, value] : values) {
-        if (name == QLatin1String("Name")) {
-            item->Name = value.toString();
-        } else if (name == QLatin1String("RelPath")) {
-            item->RelPath = value.toString();
-        } else {
-            m_items.pop_back();
-            if (error)
-                *error = QStringLiteral("Property %1 does not exist").arg(name);
-            return false;
-        }
-    }
-    return true;
-}
-
 // ------------------------------------------------------------------ TCABFile
 
 TCABFile::TCABFile(QObject *owner)
@@ -118,11 +100,6 @@ QString TCABFile::Version() const
         .arg((kVersion >> 16) & 0xFF)
         .arg((kVersion >> 8) & 0xFF)
         .arg(kVersion & 0xFF);
-}
-
-platform::FormCollection *TCABFile::formCollection(const QString &property)
-{
-    return property == QLatin1String("CABFileContents") ? m_contents.get() : nullptr;
 }
 
 uint16_t TCABFile::compressionCode(TCompressionType type, TLZXMemory memory)

@@ -4,8 +4,6 @@
 // through its FDI and FCI interface.  The module is loaded at the start of
 // every operation and released at its end; the component itself holds no
 // file data, only the entry list, its settings and the progress counters.
-#include "platform/formdescription.h"
-
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -66,7 +64,7 @@ private:
 
 // The component's entry list.  Owns its entries: Clear and destruction free
 // them.
-class TCABFileContents : public platform::FormCollection
+class TCABFileContents
 {
 public:
     explicit TCABFileContents(TCABFile *owner)
@@ -90,10 +88,6 @@ public:
     void AddFiles(const QString &Mask);
     void AddFiles(const QString &Mask, const QString &RelPath);
 
-    // The form description's "CABFileContents = <item ... end>".
-    void clearItems() override { Clear(); }
-    bool addItem(const QList<std::pair<QString, QVariant>> &values, QString *error) override;
-
 private:
     TCABFile *m_owner;
     std::vector<std::unique_ptr<TCABFileEntry>> m_items;
@@ -103,7 +97,7 @@ using TCompressProgress = std::function<void(TCABFile *Sender, int32_t pos, int3
 using TDeCompressProgress = std::function<void(TCABFile *Sender, QString FileName, int32_t pos, int32_t tot)>;
 using TOverWriteFile = std::function<void(TCABFile *Sender, QString FileName, bool &Allow)>;
 
-class TCABFile : public QObject, public platform::FormCollectionOwner
+class TCABFile : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(TCABFileContents *CABFileContents READ CABFileContents CONSTANT)
@@ -212,8 +206,6 @@ public:
 
     // The FCI compression code for a compression type and LZX window.
     static uint16_t compressionCode(TCompressionType type, TLZXMemory memory);
-
-    platform::FormCollection *formCollection(const QString &property) override;
 
 private:
     friend class FdiCallbacks;

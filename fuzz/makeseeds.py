@@ -158,13 +158,6 @@ def main():
     write("rewrite", "cr_only", b"\x02" + b"a~\rb~\r\nc\n\r\n")
     write("rewrite", "utf16", b"\x03" + b"\xff\xfe" + "~x\r\n".encode("utf-16-le"))
 
-    write("formdescription", "main", b"object frmMain: TfrmMain\n  object CABFile: TCABFile\n    CABFileContents = <>\n"
-          b"    CompressionType = typMSZIP\n    LZXMemory = lzxLowest\n    Version = '1.5.2.0'\n  end\nend\n")
-    write("formdescription", "values", b"object frmMain: TfrmMain\n  Caption = 'it''s' + #13#10 + 'x'\n  Tag = -12\n"
-          b"  object CABFile: TCABFile\n    CABFile = 'a.cab'\n    TargetPath = 'C:\\x'\n    CABFileContents = <\n"
-          b"      item\n        Name = 'a.txt'\n      end>\n    CompressionType = typLZX\n  end\n  Flags = [a, b]\n"
-          b"  Data = {0A1B}\n  Real = 1.5E3\nend\n")
-
 
 if __name__ == "__main__":
     main()

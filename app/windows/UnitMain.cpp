@@ -1,4 +1,5 @@
 #include "app/windows/UnitMain.h"
+#include "app/windows/formproperties.h"
 
 #include "app/windows/UnitWarning.h"
 #include "app/windows/UnitZoom.h"
@@ -24,7 +25,6 @@
 #include "content/view/previewsandbox.h"
 #include "content/selectpackage.h"
 #include "content/workfolder.h"
-#include "platform/formdescription.h"
 #include "platform/files/profilefile.h"
 #include "platform/registry/registry.h"
 #include "platform/files/winfiles.h"
@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -225,7 +226,9 @@ void TfrmMain::loadFormDescription()
 {
     initFormResources();
     QString error;
-    const bool loaded = platform::FormDescription::applyFile(formDescriptionPath, this, &error);
+    QFile form(formDescriptionPath);
+    const bool loaded = form.open(QIODevice::ReadOnly)
+                        && applyFormProperties(QString::fromUtf8(form.readAll()), this, &error);
     if (!loaded)
         qCritical("The main window's form description does not load: %s", qUtf8Printable(error));
     Q_ASSERT_X(loaded, "TfrmMain", "the main window's form description does not load");

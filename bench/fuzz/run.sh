@@ -12,7 +12,7 @@ seconds=${1:-600}
 shift || true
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(fdi fci_roundtrip component profile registry rewrite formdescription)
+  harnesses=(fdi fci_roundtrip component profile registry rewrite)
 fi
 
 launcher=()

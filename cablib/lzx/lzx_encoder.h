@@ -1,5 +1,5 @@
 /*
- * fci_lzx.h - the LZX compressor of the writing half of the cabinet
+ * lzx_encoder.h - the LZX compressor of the writing half of the cabinet
  * library: one folder's uncompressed stream in, one compressed frame per
  * 32 KB of it out, each frame the payload of one CFDATA record.
  *
@@ -9,8 +9,8 @@
  * ends on a 16-bit boundary and no match crosses it, because readers decode
  * and check each CFDATA's output on its own.
  */
-#ifndef QUILLBOX_FCI_LZX_H
-#define QUILLBOX_FCI_LZX_H
+#ifndef QUILLBOX_LZX_ENCODER_H
+#define QUILLBOX_LZX_ENCODER_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "platform/files/atomicfile.h"
+#include "platform/files/uniquefd.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -25,26 +26,6 @@ BeforeReplaceHook beforeReplaceHook()
     return g_beforeReplace;
 }
 
-class Fd
-{
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 QByteArray folderOf(const QByteArray &path)
 {
@@ -103,7 +84,7 @@ std::optional<QByteArray> readFd(int fd)
 
 bool syncFolder(const QByteArray &folder)
 {
-    Fd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
@@ -234,7 +215,7 @@ bool ReplacementFile::commit()
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
-    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         return std::nullopt;
     return readFd(fd.get());
@@ -246,7 +227,7 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
     if (target.isEmpty())
         return false;
 
-    Fd folderLock(::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folderLock(::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderLock.valid())
         return false;
     while (::flock(folderLock.get(), LOCK_EX) != 0) {
@@ -260,7 +241,7 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
         if (!S_ISREG(targetStat.st_mode) || (targetStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
             || ::access(target.constData(), W_OK) != 0)
             return false;
-        Fd in(::open(target.constData(), O_RDONLY | O_CLOEXEC));
+        UniqueFd in(::open(target.constData(), O_RDONLY | O_CLOEXEC));
         if (!in.valid())
             return false;
         current = readFd(in.get());

@@ -1,4 +1,5 @@
 #include "platform/files/winfiles.h"
+#include "platform/files/uniquefd.h"
 
 #include "platform/files/atomicfile.h"
 
@@ -177,31 +178,6 @@ struct DirCloser
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-class FdGuard
-{
-public:
-    explicit FdGuard(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~FdGuard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, const char *data, size_t size)
 {
@@ -241,7 +217,7 @@ bool copyContents(int from, int to)
 // Windows copy keeps the last-write time.  Removes what it made on failure.
 bool copyToNewFile(int sourceFd, const struct stat &sourceStat, const QByteArray &target)
 {
-    FdGuard out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceStat.st_mode & 07777));
+    UniqueFd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceStat.st_mode & 07777));
     if (out.get() < 0)
         return false;
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
@@ -257,7 +233,7 @@ bool copyToNewFile(int sourceFd, const struct stat &sourceStat, const QByteArray
 
 bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to)
 {
-    FdGuard in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -403,7 +379,7 @@ bool copyFile(const QString &from, const QString &to)
     const QByteArray target = nativePath(to);
     // Never blocking: a FIFO would wait for a writer for good.  Anything but
     // a regular file (a FIFO, a device that never ends, a folder) is refused.
-    FdGuard in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

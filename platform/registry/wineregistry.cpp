@@ -2,6 +2,7 @@
 
 #include "platform/files/atomicfile.h"
 #include "platform/registry/registrynames.h"
+#include "platform/registry/regtext.h"
 #include "platform/files/textlines.h"
 
 #include <QDateTime>
@@ -36,7 +37,7 @@ bool isHexDigit(QChar c)
 // escapes and octal for control characters, "\x" and the UTF-16 code in
 // hexadecimal for everything outside ASCII (four digits when a hex digit
 // follows, so the code cannot run on into it).
-QString escaped(QStringView text, QStringView delimiters)
+QString wineEscaped(QStringView text, QStringView delimiters)
 {
     static const char cEscapes[33] = ".......abtnvfr.............e....";
     QString out;
@@ -67,7 +68,7 @@ QString escaped(QStringView text, QStringView delimiters)
 // Reads an escaped text from `at` up to the unescaped `end` character;
 // moves `at` past it.  False when the text is not closed on the line.
 // Bytes outside ASCII that stand unescaped are read as UTF-8.
-bool readEscaped(QStringView line, qsizetype &at, QChar end, QString &out)
+bool readWineEscaped(QStringView line, qsizetype &at, QChar end, QString &out)
 {
     out.clear();
     QByteArray raw;
@@ -121,91 +122,63 @@ bool readEscaped(QStringView line, qsizetype &at, QChar end, QString &out)
     return true;
 }
 
-RegistryValue parseData(QStringView data)
+class WineDialect : public RegDialect
 {
-    // A plain string, or str(1) and str(2): strings, the latter holding
-    // %variables% that the reader expands, as a string read accepts both.
-    for (const char16_t *stringForm : {u"\"", u"str(1):\"", u"str(2):\""}) {
-        const QStringView form(stringForm);
-        if (data.startsWith(form, Qt::CaseInsensitive)) {
-            RegistryValue value;
-            qsizetype at = form.size();
-            readEscaped(data, at, u'"', value.data);
-            return value;
-        }
+public:
+    bool readQuoted(QStringView line, qsizetype &at, QChar end, QString &out) const override
+    {
+        return readWineEscaped(line, at, end, out);
     }
-    for (const char16_t *stringForm : {u"hex(1):", u"hex(2):"}) {
-        if (data.startsWith(QStringView(stringForm), Qt::CaseInsensitive)) {
-            const QByteArray bytes = bytesFromHexList(data.sliced(7));
-            return {RegistryValue::Kind::String,
-                    withoutTrailingNuls(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes))};
-        }
-    }
-    return {RegistryValue::Kind::Other, {}};
-}
+    QString escaped(QStringView text, QStringView delimiters) const override { return wineEscaped(text, delimiters); }
 
-struct ValueEntry
-{
-    QString name;
-    qsizetype spanBegin; // the value's text, continuation lines included,
-    qsizetype spanEnd;   // without the last line end
-    RegistryValue value;
+    RegistryValue parseData(QStringView data) const override
+    {
+        // A plain string, or str(1) and str(2): strings, the latter holding
+        // %variables% that the reader expands, as a string read accepts both.
+        for (const char16_t *stringForm : {u"\"", u"str(1):\"", u"str(2):\""}) {
+            const QStringView form(stringForm);
+            if (data.startsWith(form, Qt::CaseInsensitive)) {
+                RegistryValue value;
+                qsizetype at = form.size();
+                readWineEscaped(data, at, u'"', value.data);
+                return value;
+            }
+        }
+        for (const char16_t *stringForm : {u"hex(1):", u"hex(2):"}) {
+            if (data.startsWith(QStringView(stringForm), Qt::CaseInsensitive)) {
+                const QByteArray bytes = bytesFromHexList(data.sliced(7));
+                return {RegistryValue::Kind::String,
+                        withoutTrailingNuls(QStringDecoder(QStringDecoder::Utf16LE).decode(bytes))};
+            }
+        }
+        return {RegistryValue::Kind::Other, {}};
+    }
+
+    // "[Software\\IncrediMail] 1797316420": the key, then the time of its
+    // last change.
+    std::optional<RegSection> parseSectionLine(QStringView line) const override
+    {
+        if (!line.startsWith(u'['))
+            return std::nullopt;
+        RegSection section;
+        qsizetype at = 1;
+        QString key;
+        readWineEscaped(line, at, u']', key);
+        section.key = normalizedRegistryKey(key);
+        return section;
+    }
+
+    // "#time=..." below a key is a line of the key, not a comment.
+    bool isComment(QStringView) const override { return false; }
+    bool skipsBlanks() const override { return false; }
+    bool hasDeletions() const override { return false; }
 };
 
-struct Section
-{
-    QString key;
-    qsizetype insertAt = 0; // after the section's last line that is not blank
-    bool insertNeedsLineEnd = false;
-    std::vector<ValueEntry> values;
-};
-
-struct WineFile
+struct WineFile : RegText
 {
     bool valid = false;
     bool win64 = false; // "#arch=win64": 32-bit programs see a view of their own
-    QString text;
-    std::vector<Section> sections;
-
-    const Section *lastSection(QStringView key) const
-    {
-        for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-            if (sameRegistryName(it->key, key))
-                return &*it;
-        }
-        return nullptr;
-    }
-    const ValueEntry *lastValue(QStringView key, QStringView name) const
-    {
-        const ValueEntry *found = nullptr;
-        for (const Section &section : sections) {
-            if (!sameRegistryName(section.key, key))
-                continue;
-            for (const ValueEntry &entry : section.values) {
-                if (sameRegistryName(entry.name, name))
-                    found = &entry;
-            }
-        }
-        return found;
-    }
 };
-
-QStringView lineText(QStringView text, const TextLine &line)
-{
-    return text.sliced(line.begin, line.end - line.begin);
-}
-
-// The name and data of a value line ("Name"=data or @=data).
-std::optional<QStringView> valueData(QStringView line, QString &name)
-{
-    qsizetype at = 1;
-    name.clear();
-    if (!line.startsWith(u'@') && (!line.startsWith(u'"') || !readEscaped(line, at, u'"', name)))
-        return std::nullopt;
-    if (at >= line.size() || line[at] != u'=')
-        return std::nullopt;
-    return line.sliced(at + 1);
-}
 
 WineFile parseFile(const std::optional<QByteArray> &bytes)
 {
@@ -215,48 +188,15 @@ WineFile parseFile(const std::optional<QByteArray> &bytes)
     file.text = fromBytes(*bytes);
     const std::vector<TextLine> lines = splitTextLines(file.text);
     const QStringView text(file.text);
-    if (lines.empty() || !lineText(text, lines.front()).startsWith(kHeader))
+    const auto lineText = [&](size_t i) { return text.sliced(lines[i].begin, lines[i].end - lines[i].begin); };
+    if (lines.empty() || !lineText(0).startsWith(kHeader))
         return file;
     file.valid = true;
-
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const QStringView content = lineText(text, lines[i]);
-        if (content.startsWith(u'[')) {
-            Section section;
-            qsizetype at = 1;
-            QString key;
-            readEscaped(content, at, u']', key);
-            section.key = normalizedRegistryKey(key);
-            section.insertAt = lines[i].next;
-            section.insertNeedsLineEnd = lines[i].next == lines[i].end;
-            file.sections.push_back(std::move(section));
-            continue;
-        }
-        if (file.sections.empty() && content == u"#arch=win64")
+    for (size_t i = 1; i < lines.size() && !lineText(i).startsWith(u'['); ++i) {
+        if (lineText(i) == u"#arch=win64")
             file.win64 = true;
-        if (file.sections.empty() || content.trimmed().isEmpty())
-            continue;
-        Section &section = file.sections.back();
-        size_t last = i;
-        QString name;
-        const std::optional<QStringView> data = valueData(content, name);
-        // Binary data goes on over lines that end in "\".
-        QString joined = content.toString();
-        if (data && data->startsWith(u"hex", Qt::CaseInsensitive)) {
-            while (last + 1 < lines.size() && joined.endsWith(u'\\')) {
-                joined.chop(1);
-                joined += lineText(text, lines[++last]).trimmed();
-            }
-        }
-        section.insertAt = lines[last].next;
-        section.insertNeedsLineEnd = lines[last].next == lines[last].end;
-        if (data) {
-            QString joinedName;
-            const std::optional<QStringView> joinedData = valueData(joined, joinedName);
-            section.values.push_back({joinedName, lines[i].begin, lines[last].end, parseData(*joinedData)});
-        }
-        i = last;
     }
+    parseRegBody(file, lines, 1, WineDialect());
     return file;
 }
 
@@ -274,19 +214,13 @@ QString clientView(RootKey root, const QString &key, const WineFile &file)
     return names[0] + QStringLiteral("\\Wow6432Node\\") + names.mid(1).join(u'\\');
 }
 
-QString valueLine(const QString &name, const QString &data)
-{
-    const QString left = name.isEmpty() ? QStringLiteral("@") : u'"' + escaped(name, u"\"") + u'"';
-    return left + QStringLiteral("=\"") + escaped(data, u"\"") + u'"';
-}
-
 // A new key as Wine writes one: its name, the time of its last change in
 // seconds since 1970 and, on the next line, as a Windows file time.
 QString sectionHeader(const QString &key)
 {
     const qint64 seconds = QDateTime::currentSecsSinceEpoch();
     const quint64 fileTime = (static_cast<quint64>(seconds) + 11644473600ULL) * 10000000ULL;
-    return u'[' + escaped(key, u"[]") + QStringLiteral("] ") + QString::number(seconds) + u'\n'
+    return u'[' + wineEscaped(key, u"[]") + QStringLiteral("] ") + QString::number(seconds) + u'\n'
            + QStringLiteral("#time=") + QString::number(fileTime, 16) + u'\n';
 }
 
@@ -316,11 +250,7 @@ bool WineRegFileStore::keyExists(RootKey root, const QString &key)
     const QString wanted = clientView(root, normalizedRegistryKey(key), file);
     if (wanted.isEmpty())
         return file.valid;
-    for (const Section &section : file.sections) {
-        if (isRegistryKeyAtOrAbove(wanted, section.key))
-            return true;
-    }
-    return false;
+    return file.holdsKeyAtOrAbove(std::nullopt, wanted);
 }
 
 bool WineRegFileStore::createKey(RootKey root, const QString &key)
@@ -331,7 +261,7 @@ bool WineRegFileStore::createKey(RootKey root, const QString &key)
 std::optional<RegistryValue> WineRegFileStore::value(RootKey root, const QString &key, const QString &name)
 {
     const WineFile file = parseFile(readWholeFile(fileOf(root)));
-    const ValueEntry *entry = file.lastValue(clientView(root, normalizedRegistryKey(key), file), name);
+    const RegValueEntry *entry = file.lastValue(std::nullopt, clientView(root, normalizedRegistryKey(key), file), name);
     if (!entry)
         return std::nullopt;
     return entry->value;
@@ -353,22 +283,8 @@ bool WineRegFileStore::update(RootKey root, const QString &key, const std::optio
         if (!file.valid)
             return std::optional<QByteArray>();
         const QString wanted = clientView(root, normalizedRegistryKey(key), file);
-        QString text = file.text;
-        const ValueEntry *entry = value ? file.lastValue(wanted, value->first) : nullptr;
-        const Section *section = file.lastSection(wanted);
-        if (entry) {
-            // The name keeps the spelling it has in the file.
-            text.replace(entry->spanBegin, entry->spanEnd - entry->spanBegin, valueLine(entry->name, value->second));
-        } else if (section && value) {
-            const QString lead = section->insertNeedsLineEnd ? QStringLiteral("\n") : QString();
-            text.insert(section->insertAt, lead + valueLine(value->first, value->second) + u'\n');
-        } else if (!section) {
-            if (!text.endsWith(u'\n'))
-                text += u'\n';
-            text += u'\n' + sectionHeader(wanted);
-            if (value)
-                text += valueLine(value->first, value->second) + u'\n';
-        }
+        const QString text = regTextWithValue(file, std::nullopt, wanted, value, QStringLiteral("\n"),
+                                              sectionHeader(wanted), WineDialect());
         return std::optional<QByteArray>(text.toLatin1());
     });
 }

@@ -13,7 +13,7 @@
 #include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
-#include "platform/formdescription.h"
+#include "app/windows/formproperties.h"
 
 #include <QApplication>
 #include <QDir>
@@ -499,8 +499,9 @@ TEST_F(SelectWindowTest, TheWindowsComponentsAreSetUpByTheirDesign)
     cabinet->setLZXMemory(TCABFile::lzxHighest);
     cabinet->CABFileContents()->Add();
     QString error;
-    ASSERT_TRUE(platform::FormDescription::applyFile(QStringLiteral(":/forms/UnitMain.dfm"), window.get(), &error))
-        << error.toStdString();
+    QFile form(QStringLiteral(":/forms/UnitMain.dfm"));
+    ASSERT_TRUE(form.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(applyFormProperties(QString::fromUtf8(form.readAll()), window.get(), &error)) << error.toStdString();
     EXPECT_EQ(cabinet->CompressionType(), TCABFile::typMSZIP);
     EXPECT_EQ(cabinet->LZXMemory(), TCABFile::lzxLowest);
     EXPECT_EQ(cabinet->CABFileContents()->Count(), 0);
@@ -510,6 +511,37 @@ TEST_F(SelectWindowTest, TheWindowsComponentsAreSetUpByTheirDesign)
     EXPECT_EQ(dialog, window->ContentDialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+// A design file that does not fit is reported with its line, never applied
+// in silence.
+TEST(FormProperties, ErrorsNameTheLine)
+{
+    struct Row
+    {
+        const char *form;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"object CABFile: TCABFile\n  Compression = typNone\nend\n", "Line 2: Error reading CABFile.Compression: Property Compression does not exist"},
+        {"object CABFile: TCABFile\n  CompressionType = typZIP\nend\n", "Line 2: Error reading CABFile.CompressionType: Invalid property value"},
+        {"object CABFile: TCABFile\n  CompressionType = typNone\n", "'end' expected"},
+        {"object CABFile: TCABFile\n  object Other: TThing\n  end\nend\n", "Line 2: Object Other not found"},
+        {"object CABFile: TCABFile\n  CABFile = 'open\nend\n", "Line 2: Error reading CABFile.CABFile: Invalid property value"},
+        {"object CABFile: TCABFile\n  Version <> '1'\nend\n", "Line 2: 'Name = Value' expected"},
+    };
+    for (const Row &row : rows) {
+        TCABFile cab;
+        cab.setObjectName(QStringLiteral("CABFile"));
+        QString error;
+        EXPECT_FALSE(applyFormProperties(QString::fromUtf8(row.form), &cab, &error)) << row.form;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(row.expected))) << error.toStdString();
+    }
+    // A quoted string keeps its doubled quote as one.
+    TCABFile cab;
+    cab.setObjectName(QStringLiteral("CABFile"));
+    ASSERT_TRUE(applyFormProperties(QStringLiteral("object CABFile: TCABFile\n  CABFile = 'it''s.cab'\nend\n"), &cab));
+    EXPECT_EQ(cab.CABFile(), QStringLiteral("it's.cab"));
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-// The component's model: defaults, streamed properties, the entry list,
+// The component's model: defaults, properties, the entry list,
 // compression codes, error texts and folder creation.
 #include "cabinet/cabfiles.h"
 #include "cabinettestsupport.h"
 #include "doubles/capturingcabinetmessages.h"
-#include "platform/formdescription.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,75 +35,6 @@ TEST(TCABFileModel, ConstructionDefaultsAndVersion)
     TCABFileEntry *entry = cab->CABFileContents()->Add();
     EXPECT_EQ(entry->Collection(), cab->CABFileContents());
     EXPECT_TRUE(entry->Name.isEmpty() && entry->RelPath.isEmpty() && entry->Size == 0);
-}
-
-// The main window's form description, with the component nested in it.
-TEST(TCABFileModel, FormDescriptionSetsStreamedPropertiesByName)
-{
-    QObject window;
-    window.setObjectName("frmMain");
-    auto *cab = new TCABFile(&window);
-    cab->setObjectName("CABFile");
-    cab->CABFileContents()->Add()->Name = "stale";
-    const QString form = QStringLiteral("object frmMain: TfrmMain\n"
-                                        "  object CABFile: TCABFile\n"
-                                        "    CABFileContents = <\n"
-                                        "      item\n"
-                                        "        Name = 'C:\\x\\a.txt'\n"
-                                        "        RelPath = 'sub'\n"
-                                        "      end>\n"
-                                        "    CABFile = 'it''s' + #32'new.cab'\n"
-                                        "    CompressionType = typLZX\n"
-                                        "    LZXMemory = lzxHighest\n"
-                                        "    TargetPath = ''\n"
-                                        "    Version = '1.0.0.0'\n"
-                                        "  end\n"
-                                        "end\n");
-    QString error;
-    ASSERT_TRUE(platform::FormDescription::apply(form, &window, &error)) << error.toStdString();
-    EXPECT_EQ(cab->CompressionType(), TCABFile::typLZX);
-    EXPECT_EQ(cab->LZXMemory(), TCABFile::lzxHighest);
-    EXPECT_EQ(cab->CABFile(), "it's new.cab");
-    EXPECT_EQ(cab->Version(), "1.5.2.0");
-    ASSERT_EQ(cab->CABFileContents()->Count(), 1);
-    EXPECT_EQ(cab->CABFileContents()->Items(0)->Name, "C:\\x\\a.txt");
-    EXPECT_EQ(cab->CABFileContents()->Items(0)->RelPath, "sub");
-
-    // The form as the main window ships it.
-    ASSERT_TRUE(platform::FormDescription::apply("object CABFile: TCABFile\n"
-                                                 "  CABFileContents = <>\n"
-                                                 "  CompressionType = typMSZIP\n"
-                                                 "  LZXMemory = lzxLowest\n"
-                                                 "  Version = '1.5.2.0'\n"
-                                                 "end\n",
-                                                 cab, &error))
-        << error.toStdString();
-    EXPECT_EQ(cab->CompressionType(), TCABFile::typMSZIP);
-    EXPECT_EQ(cab->LZXMemory(), TCABFile::lzxLowest);
-    EXPECT_EQ(cab->CABFileContents()->Count(), 0);
-}
-
-TEST(TCABFileModel, FormDescriptionErrorsNameTheLine)
-{
-    struct Row
-    {
-        const char *form;
-        const char *expected;
-    };
-    const Row rows[] = {
-        {"object CABFile: TCABFile\n  Compression = typNone\nend\n", "Line 2: Error reading CABFile.Compression: Property Compression does not exist"},
-        {"object CABFile: TCABFile\n  CompressionType = typZIP\nend\n", "Line 2: Error reading CABFile.CompressionType: Invalid property value"},
-        {"object CABFile: TCABFile\n  CompressionType = typNone\n", "'end' expected"},
-        {"object CABFile: TCABFile\n  object Other: TThing\n  end\nend\n", "Object Other not found"},
-        {"object CABFile: TCABFile\n  CABFile = 'open\nend\n", "Unterminated string"},
-        {"object CABFile: TCABFile\n  CABFileContents = <item Size = 3 end>\nend\n", "Property Size does not exist"},
-    };
-    for (const Row &row : rows) {
-        TCABFile cab;
-        QString error;
-        EXPECT_FALSE(platform::FormDescription::apply(QString::fromUtf8(row.form), &cab, &error)) << row.form;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(row.expected))) << error.toStdString();
-    }
 }
 
 // A folder with plain, hidden and read-only files and a sub-folder.

@@ -1,8 +1,6 @@
 #pragma once
-// What the Select and Convert benchmarks share: Select's dialogs already
-// answered, and the files of the packages they build.
-#include "content/selectpackage.h"
-
+// What the Select and Convert benchmarks share: the files of the packages
+// they build.
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
@@ -12,16 +10,6 @@
 #include <optional>
 
 namespace bench {
-
-// The open dialog answers with the package; a message is printed, not shown.
-class BenchDialogs : public content::SelectDialogs
-{
-public:
-    std::optional<QString> choosePackage(const QString &) override { return answer; }
-    void showInformation(const QString &text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-
-    QString answer;
-};
 
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -172,9 +172,9 @@ public:
     // library fails; platform::PlatformError when a source cannot be opened.
     bool Compress();
 
-    // Why the last ReadContents, Decompress or Compress fell short.  The
-    // Parts fix those calls' results (nothing, a bool, an exception), so the
-    // reason is kept here for the callers that must tell the user more.  A
+    // Why the last ReadContents, Decompress or Compress fell short.  Those
+    // calls return nothing, a bool, and a bool or an exception, so the reason
+    // is kept here for the callers that must tell the user more.  A
     // Decompress that skipped files continued from another cabinet of a set
     // reports LibraryError with FDIERROR_WRONG_CABINET, though the library
     // itself succeeded.
@@ -195,14 +195,17 @@ public:
     // Creates a folder and its missing parents; true when it exists after.
     static bool CreateFolderPath(const QString &Folder);
 
-    // The most one Decompress writes.  A package that would go beyond them is
-    // stopped before the first file too many, with ECABFileError saying so.
-    // Far above any real package; tests lower them.
+    // The most one Decompress of this component writes.  A package that would
+    // go beyond them is stopped before the first file too many: Decompress
+    // returns false, LastFailure() is Aborted and ErrorString() says which
+    // limit it met.  The defaults lie far above any real package; a program
+    // with a tighter budget (the thumbnailer) and tests lower them.
     struct ExtractionLimits {
         int64_t bytes = int64_t{1} << 30;
         int files = 10000;
     };
-    static ExtractionLimits &extractionLimits();
+    ExtractionLimits extractionLimits() const { return m_extractionLimits; }
+    void setExtractionLimits(const ExtractionLimits &limits) { m_extractionLimits = limits; }
 
     // The FCI compression code for a compression type and LZX window.
     static uint16_t compressionCode(TCompressionType type, TLZXMemory memory);
@@ -238,6 +241,9 @@ private:
     TDeCompressProgress m_onDecompressProgress;
     TOverWriteFile m_onOverWriteFile;
     QString m_libraryPath;
+    ExtractionLimits m_extractionLimits;
+    // Why the extraction limits stopped the library, for ErrorString().
+    QString m_limitStop;
     Failure m_lastFailure = Failure::None;
     int m_lastLibraryError = 0;
     // Which side of the library the last error code came from.

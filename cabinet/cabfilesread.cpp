@@ -279,15 +279,18 @@ public:
 
         ++self.m_filesNotified;
 
-        const TCABFile::ExtractionLimits &limits = TCABFile::extractionLimits();
+        const TCABFile::ExtractionLimits &limits = self.m_extractionLimits;
         self.m_extractedBytes += info.cb;
         if (++self.m_extractedFiles > limits.files || self.m_extractedBytes > limits.bytes) {
             const QString beyond = self.m_extractedFiles > limits.files
                                        ? QStringLiteral("more than %1 files").arg(limits.files)
                                        : QStringLiteral("more than %1").arg(QLocale::c().formattedDataSize(limits.bytes));
-            throw ECABFileError(QStringLiteral("\"%1\" was not unpacked completely: it would unpack to %2, more than "
-                                               "any real package holds.")
-                                    .arg(self.DisplayName(), beyond));
+            // The library is told to stop; the component reports it once the
+            // library has returned.
+            self.m_limitStop = QStringLiteral("\"%1\" was not unpacked completely: it would unpack to %2, more than "
+                                              "any real package holds.")
+                                   .arg(self.DisplayName(), beyond);
+            return -1;
         }
 
         QString relative;
@@ -361,12 +364,6 @@ private:
         }
     }
 };
-
-TCABFile::ExtractionLimits &TCABFile::extractionLimits()
-{
-    static ExtractionLimits limits;
-    return limits;
-}
 
 void TCABFile::ReadContents()
 {
@@ -450,6 +447,7 @@ int TCABFile::ProcessCabinet()
         m_incompleteTargets.clear();
         m_filesNotified = 0;
         m_metPartialFile = false;
+        m_limitStop.clear();
         ExtractNames names;
         m_extractNames = &names;
         const BOOL copied = fdiCopy(context.get(), name.data(), path.data(), 0, &FdiCallbacks::notify, nullptr, this);
@@ -462,6 +460,10 @@ int TCABFile::ProcessCabinet()
             setFailure(Failure::LibraryError, error.erfOper);
         if (copied && m_metPartialFile)
             setFailure(Failure::LibraryError, FDIERROR_WRONG_CABINET);
+        if (!copied && !m_limitStop.isEmpty()) {
+            setFailure(Failure::Aborted, error.erfOper);
+            m_lastDetail = m_limitStop;
+        }
         if (m_passMode == PassMode::Extract)
             FdiCallbacks::finishExtraction(*this, !copied);
     }

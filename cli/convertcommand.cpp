@@ -10,6 +10,7 @@
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
+#include "content/texts.h"
 #include "platform/platformerror.h"
 #include "platform/registry/registry.h"
 #include "platform/desktop/shellopen.h"
@@ -100,27 +101,6 @@ struct Services
     std::unique_ptr<SerialShellOpener> shell;
 };
 
-// The window's open dialog, answered with the package the command line
-// names; the information box goes to stderr.
-class NamedPackage : public content::SelectDialogs
-{
-public:
-    explicit NamedPackage(const QString &package)
-        : m_package(package)
-    {
-    }
-    std::optional<QString> choosePackage(const QString &) override { return m_package; }
-    void showInformation(const QString &text) override { printError(text); }
-
-private:
-    QString m_package;
-};
-
-// Select makes the working folder the process's current directory while it
-// unpacks, so one Select runs at a time; Convert names every file by its
-// full path and runs beside it.
-std::mutex g_selectMutex;
-
 content::SelectResult selectInto(const QString &package, const QString &workingFolder, const ConvertOptions &options,
                                  TCABFile &cabinet)
 {
@@ -129,12 +109,8 @@ content::SelectResult selectInto(const QString &package, const QString &workingF
     request.clientDataFolder = options.clientDataFolder;
     request.workingFolder = workingFolder;
     request.programFolder = options.programFolder;
-    NamedPackage dialogs(package);
-    const std::lock_guard lock(g_selectMutex);
-    const QString current = QDir::currentPath();
-    content::SelectResult result = content::selectPackage(request, cabinet, dialogs);
-    QDir::setCurrent(current);
-    return result;
+    request.packagePath = package;
+    return content::selectPackage(request, cabinet);
 }
 
 // The windows' messages are laid out in lines for a box; on stderr each
@@ -151,7 +127,7 @@ struct PackageOutcome
 };
 
 // A package as the command line names it, for the messages, and by its full
-// path, for the work: Select changes the current directory while it runs.
+// path, for the work.
 struct NamedPath
 {
     QString given;
@@ -169,6 +145,8 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
 
     TCABFile cabinet;
     const content::SelectResult selected = selectInto(named.path, working.path(), options, cabinet);
+    if (selected.outcome == content::SelectOutcome::NotFound)
+        return {QString(), content::translated(content::selectNotFoundText).arg(package)};
     if (selected.outcome != content::SelectOutcome::Selected)
         return {QString(), QStringLiteral("%1: cannot be selected").arg(package)};
     // A damaged package is refused by Convert with a message of its own.

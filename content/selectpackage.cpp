@@ -100,12 +100,14 @@ void deleteFilesSparing(const QString &folder, const QString &mask, const QStrin
 class UnpackingSettings
 {
 public:
-    UnpackingSettings(TCABFile &cabinet, const QString &cabinetName, const QString &displayName,
-                      const QString &keptFile)
+    UnpackingSettings(TCABFile &cabinet, const QString &cabinetPath, const QString &workingFolder,
+                      const QString &displayName, const QString &keptFile)
         : m_cabinet(cabinet)
         , m_previousOverwrite(cabinet.OnOverWriteFile())
+        , m_previousTarget(cabinet.TargetPath())
     {
-        cabinet.setCABFile(cabinetName);
+        cabinet.setCABFile(cabinetPath);
+        cabinet.setTargetPath(workingFolder);
         cabinet.setDisplayName(displayName);
         if (keptFile.isEmpty())
             return;
@@ -123,6 +125,7 @@ public:
     {
         m_cabinet.setDisplayName(QString());
         m_cabinet.setOnOverWriteFile(m_previousOverwrite);
+        m_cabinet.setTargetPath(m_previousTarget);
     }
     UnpackingSettings(const UnpackingSettings &) = delete;
     UnpackingSettings &operator=(const UnpackingSettings &) = delete;
@@ -130,6 +133,7 @@ public:
 private:
     TCABFile &m_cabinet;
     TOverWriteFile m_previousOverwrite;
+    QString m_previousTarget;
 };
 
 // The entries of folders, looked up without regard to letter case as the
@@ -248,10 +252,10 @@ UnpackReport reportOf(const TCABFile &cabinet)
 }
 
 // Copies the package into the emptied working folder and unpacks it there.
-// The component is given the bare cabinet name, found through the current
-// directory, as the mail client's own program did.  Without a working folder
-// nothing is unpacked, rather than unpacking into whatever folder is current.
-// A package that lies in the working folder itself stays where it is.
+// The component is given the cabinet's full path and the working folder as
+// its target, so the process's current directory plays no part.  Without a
+// working folder nothing is unpacked.  A package that lies in the working
+// folder itself stays where it is.
 UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &packagePath, const QString &packageName,
                                      TCABFile &cabinet)
 {
@@ -273,21 +277,16 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
         // written.
         QFile::setPermissions(cabinetPath, QFile::permissions(cabinetPath) | QFile::WriteOwner);
     }
-    if (!QDir::setCurrent(working))
-        return {QStringLiteral("Cannot enter the working folder \"%1\".").arg(working), QString()};
-
     UnpackReport report;
     {
-        const UnpackingSettings settings(cabinet, cabinetName, packageName, spared.isEmpty() ? QString() : packagePath);
+        const UnpackingSettings settings(cabinet, cabinetPath, working, packageName,
+                                         spared.isEmpty() ? QString() : packagePath);
         cabinet.ReadContents();
         clearTheWay(working, *cabinet.CABFileContents());
-        try {
-            cabinet.Decompress();
-        } catch (const std::exception &) {
-            // The component stops a package that would unpack beyond any
-            // real package's size or count; it keeps why, and what was read
-            // is described below like any other package read only in part.
-        }
+        // A package that would unpack beyond any real package's size or
+        // count is stopped there; what was read is described below like any
+        // other package read only in part.
+        cabinet.Decompress();
         report = reportOf(cabinet);
     }
     deleteFilesSparing(working, QStringLiteral("*.cab"), spared);
@@ -335,25 +334,25 @@ QString previewTarget(int kind, const QString &workingFolder, const QString &pro
     return QString();
 }
 
-SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet, SelectDialogs &dialogs)
+QString packageFolder(int kind, const QString &clientDataFolder)
+{
+    Q_ASSERT(isValidKind(kind));
+    return AddBackslash(clientDataFolder) + QString::fromLatin1(contentKind(kind).subFolder);
+}
+
+SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet)
 {
     SelectResult result;
     const int kind = request.kind;
     Q_ASSERT(isValidKind(kind));
     if (!isValidKind(kind))
         return result;
-    const std::optional<QString> chosen = dialogs.choosePackage(
-        AddBackslash(request.clientDataFolder) + QString::fromLatin1(contentKind(kind).subFolder));
-    if (!chosen)
-        return result;
-
-    const QString packagePath = *chosen;
+    const QString packagePath = request.packagePath;
     const QString packageName = QFileInfo(packagePath).fileName();
     result.dialogFileName = packagePath;
     // A folder, a FIFO or a device is no package: copying a FIFO would wait
     // for good and a device such as /dev/zero never ends.
     if (!platform::isRegularFile(packagePath)) {
-        dialogs.showInformation(translated(selectNotFoundText).arg(packageName));
         result.outcome = SelectOutcome::NotFound;
         return result;
     }

@@ -2,11 +2,12 @@
 // Select: the user picks a content package, which is unpacked into the
 // working folder, described in the window's fields and shown in the preview.
 //
-// The window's btnSelectClick copies what Select needs into a SelectRequest,
-// calls selectPackage with its cabinet component and its dialogs, and applies
-// the SelectResult.  Only what must ask the user (the open dialog, the
-// information box) is reached through an interface; tests drive the same
-// operation with dialogs of their own.
+// The window's btnSelectClick asks for the package in its open dialog,
+// copies the path and what Select needs into a SelectRequest, calls
+// selectPackage with its cabinet component and applies the SelectResult,
+// showing its own boxes.  The operation names every file by its full path and
+// neither reads nor changes the process's current directory, so several may
+// run at once, each with a working folder and a component of its own.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,24 +31,16 @@ struct SelectRequest
     QString clientDataFolder; // the mail client's data folder (or the library folder)
     QString workingFolder;
     QString programFolder;    // ends with the separator
+    QString packagePath;      // what the open dialog returned: a full path, maybe of no file
 };
 
-// What Select asks of the user.
-class SelectDialogs
-{
-public:
-    virtual ~SelectDialogs() = default;
-    // ContentDialog with its file name emptied, started in `initialFolder`
-    // and shown modally: the chosen full path, or nothing when cancelled.  A
-    // typed name of a file that does not exist is accepted and returned.
-    virtual std::optional<QString> choosePackage(const QString &initialFolder) = 0;
-    // The standard message box with the information icon and one OK button.
-    virtual void showInformation(const QString &text) = 0;
-};
+// Where the open dialog starts for a kind: its folder in the client data folder.
+QString packageFolder(int kind, const QString &clientDataFolder);
 
 enum class SelectOutcome {
     Cancelled, // the dialog was cancelled; only its file name was emptied
-    NotFound,  // the chosen name is no regular file; nothing else changed
+    NotFound,  // the chosen name is no regular file; nothing else changed, and
+               // the window says so with selectNotFoundText
     Selected,  // the package is unpacked, described and to be shown
 };
 
@@ -78,12 +71,13 @@ struct SelectResult
     QStringList warnings;
 };
 
-// btnSelectClick's work.  The cabinet component is the window's CABFile; its
-// own messages (names it refused or renamed) are shown while it unpacks.
+// btnSelectClick's work after the dialog.  The cabinet component is the
+// window's CABFile; its own messages (names it refused or renamed) are shown
+// while it unpacks.
 // Nothing is thrown for package data: a copy that fails or a file that is no
 // cabinet leaves empty fields, and a damaged package is described in
 // `warnings` and `selectionProblem`.
-SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet, SelectDialogs &dialogs);
+SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet);
 
 // The copy of the package in the working folder: the name less its last three
 // characters followed by "cab" (summer.imf gives summer.cab, photo.jpeg gives

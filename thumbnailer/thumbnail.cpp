@@ -104,8 +104,8 @@ bool unpack(const QString &package, const QString &scratchFolder, Plan &plan, QS
         error = QStringLiteral("%1 is no file").arg(package);
         return false;
     }
-    TCABFile::extractionLimits() = {unpackedBytesLimit, unpackedFilesLimit};
     TCABFile cabinet;
+    cabinet.setExtractionLimits({unpackedBytesLimit, unpackedFilesLimit});
     cabinet.setCABFile(file.absoluteFilePath());
     cabinet.setTargetPath(scratchFolder);
     cabinet.ReadContents();

@@ -19,11 +19,11 @@
 #include "content/view/contentdialog.h"
 #include "content/convertpackage.h"
 #include "content/view/folderdialog.h"
-#include "content/givenpackage.h"
 #include "content/kinds.h"
 #include "content/mediaops.h"
 #include "content/view/previewsandbox.h"
 #include "content/selectpackage.h"
+#include "content/texts.h"
 #include "content/workfolder.h"
 #include "platform/files/profilefile.h"
 #include "platform/registry/registry.h"
@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -136,29 +137,18 @@ void emptyDialogFileName(QFileDialog &dialog)
 
 } // namespace
 
-// What Select asks of the user, through the window's own dialog and boxes.
-class TfrmMain::SelectDialogs : public content::SelectDialogs
+// ContentDialog with its file name emptied, started in `initialFolder` and
+// shown modally: the chosen full path, or nothing when cancelled.  A typed
+// name of a file that does not exist is accepted and returned.
+std::optional<QString> TfrmMain::choosePackage(const QString &initialFolder)
 {
-public:
-    explicit SelectDialogs(TfrmMain &window) : m_window(window) {}
-
-    std::optional<QString> choosePackage(const QString &initialFolder) override
-    {
-        QFileDialog &dialog = *m_window.ContentDialog;
-        emptyDialogFileName(dialog);
-        dialog.setDirectory(initialFolder);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.selectedFiles().value(0);
-    }
-    void showInformation(const QString &text) override
-    {
-        QMessageBox::information(&m_window, QStringLiteral("Quillbox"), text);
-    }
-
-private:
-    TfrmMain &m_window;
-};
+    QFileDialog &dialog = *ContentDialog;
+    emptyDialogFileName(dialog);
+    dialog.setDirectory(initialFolder);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedFiles().value(0);
+}
 
 TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     : QWidget(parent)
@@ -409,8 +399,13 @@ void TfrmMain::ContentRadioGroupClick()
 
 void TfrmMain::btnSelectClick()
 {
-    SelectDialogs dialogs(*this);
-    runSelect(dialogs);
+    const std::optional<QString> chosen =
+        choosePackage(content::packageFolder(ContentRadioGroup->itemIndex(), m_state.clientDataFolder));
+    if (!chosen) {
+        applySelection(content::SelectResult{}); // cancelled: only the dialog's file name was emptied
+        return;
+    }
+    runSelect(*chosen);
 }
 
 void TfrmMain::selectGivenPackage(const QString &path)
@@ -422,16 +417,23 @@ void TfrmMain::selectGivenPackage(const QString &path)
         ContentRadioGroup->setItemIndex(*kind);
         ContentRadioGroupClick();
     }
-    SelectDialogs boxes(*this);
-    content::GivenPackageDialogs given(path, boxes);
-    runSelect(given);
+    runSelect(path);
 }
 
-void TfrmMain::runSelect(content::SelectDialogs &dialogs)
+// Everything after the pick, the "Cannot open!" box for a missing file
+// included, is the same for a package picked in the dialog and one given by
+// its path.
+void TfrmMain::runSelect(const QString &packagePath)
 {
     const content::SelectRequest request{ContentRadioGroup->itemIndex(), m_state.clientDataFolder,
-                                         m_state.workingFolder, m_state.programFolder};
-    applySelection(content::selectPackage(request, *CABFile, dialogs));
+                                         m_state.workingFolder, m_state.programFolder, packagePath};
+    const content::SelectResult result = content::selectPackage(request, *CABFile);
+    if (result.outcome == content::SelectOutcome::NotFound) {
+        QMessageBox::information(this, QStringLiteral("Quillbox"),
+                                 content::translated(content::selectNotFoundText)
+                                     .arg(QFileInfo(packagePath).fileName()));
+    }
+    applySelection(result);
 }
 
 void TfrmMain::applySelection(const content::SelectResult &result)
@@ -441,6 +443,10 @@ void TfrmMain::applySelection(const content::SelectResult &result)
     m_dialogFileName = result.dialogFileName;
     if (result.outcome != content::SelectOutcome::Selected)
         return;
+    // The working folder is the current directory after a Select, as the
+    // mail client's own program had it: Play names the sound by its bare
+    // name.  The operations themselves use full paths.
+    QDir::setCurrent(m_state.workingFolder);
     m_state.selectedPackagePath = result.selectedPackagePath;
     m_state.selectedPackageName = result.selectedPackageName;
     m_state.selectionProblem = result.selectionProblem;

@@ -20,7 +20,6 @@ class RadioGroup;
 class TCABFile;
 class TGradient;
 namespace content {
-class SelectDialogs;
 struct SelectResult;
 }
 
@@ -99,7 +98,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    class SelectDialogs;
 
     void createControls();
     void createPreviewPanel();
@@ -114,7 +112,8 @@ private:
     void applyHintsSetting();
     void applyPreviewScriptsSetting();
     void checkClientNotRunning();
-    void runSelect(content::SelectDialogs &dialogs);
+    std::optional<QString> choosePackage(const QString &initialFolder);
+    void runSelect(const QString &packagePath);
     void applySelection(const content::SelectResult &result);
 
     AppServices m_services;

@@ -33,7 +33,6 @@
 
 namespace {
 
-using bench::BenchDialogs;
 using bench::randomBytes;
 using bench::writeFile;
 
@@ -121,14 +120,12 @@ int main(int argc, char **argv)
         QDir().mkpath(folder);
     platform::RegFileStore registry(temp.path() + "/registry.reg");
     TCABFile cabinet;
-    BenchDialogs dialogs;
     content::SelectRequest selectRequest;
     selectRequest.kind = content::kindLetter;
     selectRequest.clientDataFolder = client;
     selectRequest.workingFolder = working;
     selectRequest.programFolder = program;
     StopwatchShell shell;
-    const QString startDirectory = QDir::currentPath();
 
     std::printf("Select then Convert: %d rounds per package; median (min) in ms from the click to the new "
                 "package in place\n",
@@ -143,8 +140,8 @@ int main(int argc, char **argv)
         for (int round = 0; round < rounds; ++round) {
             QFile::remove(selected);
             QFile::copy(master, selected);
-            dialogs.answer = selected;
-            const content::SelectResult selection = content::selectPackage(selectRequest, cabinet, dialogs);
+            selectRequest.packagePath = selected;
+            const content::SelectResult selection = content::selectPackage(selectRequest, cabinet);
 
             content::ConvertRequest request;
             request.kind = content::kindLetter;
@@ -192,6 +189,5 @@ int main(int argc, char **argv)
     }
     if (!peers)
         std::printf("(gcab or cabextract missing: no peer figures)\n");
-    QDir::setCurrent(startDirectory);
     return 0;
 }

@@ -31,7 +31,6 @@
 
 namespace {
 
-using bench::BenchDialogs;
 using bench::randomBytes;
 using bench::writeFile;
 
@@ -112,10 +111,8 @@ int main(int argc, char **argv)
     QWebEngineView view;
     view.resize(650, 353);
     content::configurePreview(view, program, working);
-    BenchDialogs dialogs;
     TCABFile cabinet;
-    content::SelectRequest request{content::kindLetter, client, working, program};
-    const QString startDirectory = QDir::currentPath();
+    content::SelectRequest request{content::kindLetter, client, working, program, {}};
 
     std::printf("Select: %d rounds per package; median (min) in ms\n", rounds);
     std::printf("%-28s %10s %18s %18s\n", "package", "bytes", "fields filled", "page loaded");
@@ -123,12 +120,12 @@ int main(int argc, char **argv)
     for (const Package &package : packages) {
         std::vector<double> fields, loaded;
         for (int round = 0; round < rounds; ++round) {
-            dialogs.answer = package.path;
+            request.packagePath = package.path;
             request.kind = package.kind;
             QSignalSpy finished(&view, &QWebEngineView::loadFinished);
             QElapsedTimer timer;
             timer.start();
-            const content::SelectResult result = content::selectPackage(request, cabinet, dialogs);
+            const content::SelectResult result = content::selectPackage(request, cabinet);
             const double filled = timer.nsecsElapsed() / 1e6;
             content::navigatePreview(view, result.previewTarget);
             if (!finished.wait(30000))
@@ -149,6 +146,5 @@ int main(int argc, char **argv)
                     *std::min_element(fields.begin(), fields.end()), median(loaded),
                     *std::min_element(loaded.begin(), loaded.end()));
     }
-    QDir::setCurrent(startDirectory);
     return 0;
 }

@@ -554,11 +554,11 @@ TEST_F(Extraction, TheEntriesNotExtractedAreNamed)
 }
 
 // A package may unpack to so much, and so many files; one that would go
-// beyond is stopped before the first file too many, and the caller is told
-// why in words.  The limits are lowered here so the packages stay small.
+// beyond is stopped before the first file too many, and the caller gets a
+// false result with the reason in words, never an exception.  The limits are lowered here so the packages stay small.
 TEST_F(Extraction, PackageBeyondTheLimitsIsStoppedWithAMessage)
 {
-    const TCABFile::ExtractionLimits defaults = TCABFile::extractionLimits();
+    const TCABFile::ExtractionLimits defaults = cab.extractionLimits();
     EXPECT_EQ(defaults.bytes, int64_t{1} << 30);
     EXPECT_EQ(defaults.files, 10000);
     const struct {
@@ -576,23 +576,21 @@ TEST_F(Extraction, PackageBeyondTheLimitsIsStoppedWithAMessage)
         QDir(target).removeRecursively();
         writeCabinet(cabinet, cabinetOf({file("a.txt", std::string(300, 'a')), file("b.txt", std::string(300, 'b')),
                                          file("c.txt", std::string(300, 'c')), file("d.txt", "d")}));
-        TCABFile::extractionLimits() = row.limits;
-        QString error;
+        cab.setExtractionLimits(row.limits);
         bool done = false;
-        try {
-            done = cab.Decompress();
-        } catch (const ECABFileError &e) {
-            error = e.message();
-        }
-        TCABFile::extractionLimits() = defaults;
+        EXPECT_NO_THROW(done = cab.Decompress()) << row.why;
+        // The limits belong to this component alone.
+        EXPECT_EQ(TCABFile().extractionLimits().files, defaults.files);
         EXPECT_EQ(filesBelow(target).size(), row.written) << row.why;
+        const QString error = cab.ErrorString();
         if (*row.message) {
             EXPECT_FALSE(done) << row.why;
+            EXPECT_EQ(cab.LastFailure(), TCABFile::Failure::Aborted) << row.why;
             EXPECT_TRUE(error.startsWith("\"package.cab\" was not unpacked completely")) << error.toStdString();
             EXPECT_TRUE(error.contains(row.message)) << error.toStdString();
-            EXPECT_EQ(cab.ErrorString(), error) << row.why;
         } else {
             EXPECT_TRUE(done) << row.why;
+            EXPECT_EQ(cab.LastFailure(), TCABFile::Failure::None) << row.why;
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         }
     }

@@ -1,7 +1,7 @@
 // Select, driven with dialogs that stand in for the user, with the real
 // cabinet component unpacking real cabinets.
 #include "fixturefiles.h"
-#include "selectdialogs.h"
+#include "contentini.h"
 #include "sharedfolder.h"
 
 #include "cabinet/cabfiles.h"
@@ -74,11 +74,11 @@ protected:
         return m_request.clientDataFolder + "/" + contentKind(kind).subFolder + "/" + name;
     }
 
-    SelectResult select(int kind, const std::optional<QString> &chosen)
+    SelectResult select(int kind, const QString &chosen)
     {
         m_request.kind = kind;
-        m_dialogs.answer = chosen;
-        return selectPackage(m_request, m_cabinet, m_dialogs);
+        m_request.packagePath = chosen;
+        return selectPackage(m_request, m_cabinet);
     }
 
     QString working(const QString &name = {}) const { return m_request.workingFolder + "/" + name; }
@@ -89,7 +89,6 @@ protected:
     QString m_previousDirectory;
     SelectRequest m_request;
     TCABFile m_cabinet;
-    ScriptedSelectDialogs m_dialogs;
     CapturingCabinetMessages m_cabinetMessages;
 };
 
@@ -145,8 +144,7 @@ TEST_F(SelectTest, EveryKindFillsTheFieldsAndPreviewsItsTarget)
 
         const QString wantedTarget = QString(row.target).replace("W:", working()).replace("P:", program());
         const ContentIniValues ini = parseContentIni(row.files);
-        EXPECT_EQ(m_dialogs.initialFolders.value(m_dialogs.initialFolders.size() - 1),
-                  client() + "/" + contentKind(row.kind).subFolder);
+        EXPECT_EQ(packageFolder(row.kind, client()), client() + "/" + contentKind(row.kind).subFolder);
         EXPECT_EQ(result.dialogFileName, path);
         EXPECT_EQ(result.selectedPackagePath, path);
         EXPECT_EQ(result.selectedPackageName, row.name);
@@ -162,8 +160,9 @@ TEST_F(SelectTest, EveryKindFillsTheFieldsAndPreviewsItsTarget)
             packed << file.first;
         packed.sort();
         EXPECT_EQ(entryNames(working()), packed);
-        EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(working()).canonicalFilePath());
-        EXPECT_TRUE(m_dialogs.messages.isEmpty());
+        // The operation names files by their full paths: the process's
+        // current directory is neither used nor changed.
+        EXPECT_EQ(QDir::currentPath(), m_previousDirectory);
         EXPECT_TRUE(m_cabinetMessages.messages.empty());
     }
 }
@@ -203,20 +202,6 @@ TEST_F(SelectTest, TheWorkingCabinetIsNamedFromThePackageAndRemovedAfterwards)
     EXPECT_FALSE(QFile::permissions(readOnly) & QFile::WriteOwner) << "the package itself is left as it was";
 }
 
-TEST_F(SelectTest, ACancelledDialogOnlyEmptiesItsFileName)
-{
-    writeBytes(working("kept.gif"), "kept");
-
-    const SelectResult result = select(kindSound, std::nullopt);
-
-    EXPECT_EQ(result.outcome, SelectOutcome::Cancelled);
-    EXPECT_TRUE(result.dialogFileName.isEmpty());
-    EXPECT_EQ(m_dialogs.initialFolders, QStringList{client() + "/Sound"});
-    EXPECT_TRUE(result.selectedPackagePath.isEmpty());
-    EXPECT_TRUE(result.previewTarget.isEmpty());
-    EXPECT_EQ(entryNames(working()), QStringList{"kept.gif"});
-}
-
 // Only a regular file (or a link to one) is a package.  Anything else is
 // answered like a missing name before anything changes; none of it may block
 // the window or copy without end.
@@ -252,19 +237,14 @@ TEST_F(SelectTest, OnlyARegularFileIsSelected)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.why);
-        m_dialogs.messages.clear();
         const SelectResult result = select(kindLetter, row.chosen);
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(result.dialogFileName, row.chosen);
         EXPECT_EQ(entryNames(working()), unpacked);
-        if (row.outcome == SelectOutcome::NotFound) {
-            EXPECT_EQ(m_dialogs.messages,
-                      QStringList{QString("Cannot open! %1 not found.").arg(QFileInfo(row.chosen).fileName())});
+        if (row.outcome == SelectOutcome::NotFound)
             EXPECT_TRUE(result.selectedPackagePath.isEmpty());
-        } else {
+        else
             EXPECT_EQ(result.oldCollection, "Seasons");
-            EXPECT_TRUE(m_dialogs.messages.isEmpty());
-        }
     }
     unblock.join();
 }
@@ -307,7 +287,6 @@ TEST_F(SelectTest, ATypedMissingNameIsReportedAndNothingElseChanges)
     const SelectResult result = select(kindSound, client() + "/Sound/nothere.imw");
 
     EXPECT_EQ(result.outcome, SelectOutcome::NotFound);
-    EXPECT_EQ(m_dialogs.messages, QStringList{"Cannot open! nothere.imw not found."});
     EXPECT_EQ(result.dialogFileName, client() + "/Sound/nothere.imw");
     EXPECT_TRUE(result.selectedPackagePath.isEmpty());
     EXPECT_FALSE(result.soundFileName.has_value());
@@ -326,7 +305,6 @@ TEST_F(SelectTest, AFileThatIsNotACabinetLeavesEmptyFieldsAndNoMessage)
     const SelectResult result = select(kindLetter, junk);
     EXPECT_EQ(result.outcome, SelectOutcome::Selected);
 
-    EXPECT_TRUE(m_dialogs.messages.isEmpty());
     EXPECT_TRUE(result.warnings.isEmpty());
     EXPECT_TRUE(m_cabinetMessages.messages.empty());
     EXPECT_EQ(result.selectedPackagePath, junk);
@@ -564,13 +542,11 @@ TEST_F(SelectTest, APackageBeyondTheLimitsIsReadInPartAndMarkedIncomplete)
                        {"a.gif", "a"},
                        {"b.gif", "b"},
                        {"c.gif", "c"}});
-    TCABFile::ExtractionLimits &limits = TCABFile::extractionLimits();
-    const TCABFile::ExtractionLimits saved = limits;
+    TCABFile::ExtractionLimits limits = m_cabinet.extractionLimits();
     limits.files = 2;
+    m_cabinet.setExtractionLimits(limits);
 
-    SelectResult result;
-    EXPECT_NO_THROW(result = select(kindLetter, path));
-    limits = saved;
+    const SelectResult result = select(kindLetter, path);
 
     EXPECT_EQ(result.outcome, SelectOutcome::Selected);
     EXPECT_EQ(result.selectedPackagePath, path);

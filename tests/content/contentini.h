@@ -1,5 +1,5 @@
 #pragma once
-// Test doubles for Select's dialogs, and the values a test package carries.
+// The values a test package carries.
 #include "content/selectpackage.h"
 
 #include <QStringList>
@@ -30,20 +30,3 @@ ContentIniValues parseContentIni(const Files &files)
     }
     return values;
 }
-
-// The user as Select meets them: the open dialog answers with a prepared path
-// (or is cancelled), information boxes are recorded.
-class ScriptedSelectDialogs : public content::SelectDialogs
-{
-public:
-    std::optional<QString> choosePackage(const QString &initialFolder) override
-    {
-        initialFolders << initialFolder;
-        return answer;
-    }
-    void showInformation(const QString &text) override { messages << text; }
-
-    // The dialog's answer: a path the user picked or typed, or none (cancel).
-    std::optional<QString> answer;
-    QStringList initialFolders, messages;
-};

@@ -8,8 +8,8 @@
 #include "platform/cabinet/fdifci.h"
 #include "platform/files/atomicfile.h"
 #include "platform/files/legacyfile.h"
-#include "platform/platformerror.h"
 #include "platform/files/winfiles.h"
+#include "platform/platformerror.h"
 
 #include <QDir>
 #include <QFile>

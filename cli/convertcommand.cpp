@@ -4,18 +4,18 @@
 // choose are claimed, so two never take the same "#n".
 #include "cli/commands.h"
 
-#include "content/clientdatafolder.h"
 #include "cabinet/cabfiles.h"
 #include "cli/progress.h"
+#include "content/clientdatafolder.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
 #include "content/texts.h"
+#include "platform/desktop/shellopen.h"
+#include "platform/files/winfiles.h"
 #include "platform/platformerror.h"
 #include "platform/registry/registry.h"
-#include "platform/desktop/shellopen.h"
 #include "platform/system.h"
-#include "platform/files/winfiles.h"
 #include "platform/wine/wineshellopen.h"
 
 #include <QDir>

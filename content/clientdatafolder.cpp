@@ -3,9 +3,9 @@
 #include "content/programstate.h"
 
 #include "content/kinds.h"
+#include "platform/files/winfiles.h"
 #include "platform/registry/registry.h"
 #include "platform/wine/wineprefix.h"
-#include "platform/files/winfiles.h"
 
 #include <QDir>
 

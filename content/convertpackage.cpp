@@ -4,11 +4,11 @@
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
-#include "platform/platformerror.h"
-#include "platform/files/profilefile.h"
-#include "platform/registry/registry.h"
 #include "platform/desktop/shellopen.h"
+#include "platform/files/profilefile.h"
 #include "platform/files/winfiles.h"
+#include "platform/platformerror.h"
+#include "platform/registry/registry.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "content/kinds.h"
 
 #include "platform/files/atomicfile.h"
-#include "platform/platformerror.h"
 #include "platform/files/textencoding.h"
 #include "platform/files/winfiles.h"
+#include "platform/platformerror.h"
 
 #include <QFile>
 #include <QFileInfo>

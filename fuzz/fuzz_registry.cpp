@@ -8,9 +8,9 @@
  * value's length), the value as UTF-8, then the file.
  */
 #include "fuzzcheck.h"
-#include "platform/registry/registrystore.h"
 #include "platform/files/textencoding.h"
 #include "platform/files/textlines.h"
+#include "platform/registry/registrystore.h"
 #include "scratch.h"
 
 using namespace fuzzsupport;

@@ -9,7 +9,9 @@ cd "$top"
 bash scripts/deps.sh build
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+# Only the program and what it needs beside it; the tests are the test
+# command's.
+cmake --build build -j "$(nproc)" --target quillbox_program
 
 # Qt WebEngine refuses to start its sandbox as root.
 if [ "$(id -u)" -eq 0 ]; then

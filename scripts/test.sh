@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
 # Builds Quillbox and runs every test, headless.  Installs what it needs.
+#
+#   scripts/test.sh           everything, as CI runs it
+#   scripts/test.sh --quick   the inner loop for development: no package
+#                             installation, no sanitizer build, and the tests
+#                             labelled "slow" (the Wine prefix, the preview's
+#                             stall limit, the Debian package, the scale
+#                             factors) left out
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
-bash scripts/deps.sh test
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
+
+$quick || bash scripts/deps.sh test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -14,19 +28,23 @@ export QTEST_FUNCTION_TIMEOUT=120000
 if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-# Tests must not read or write the user's own settings.
-export XDG_CONFIG_HOME="$top/build/test-home/config"
-export XDG_DATA_HOME="$top/build/test-home/data"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+# Each test runs in a desktop of its own (tests/headless.sh): it never reads
+# or writes the user's settings, nor sees what the machine has installed.
 
-# The cabinet reader faces hostile input: its tests also run under the
-# address and undefined-behaviour sanitizers.
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DQUILLBOX_CABLIB_ONLY=ON -DQUILLBOX_SANITIZE=ON -DQUILLBOX_WERROR=ON
-cmake --build build-sanitize -j "$jobs"
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+if ! $quick; then
+  # The cabinet reader faces hostile input: its tests also run under the
+  # address and undefined-behaviour sanitizers.
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DQUILLBOX_CABLIB_ONLY=ON -DQUILLBOX_SANITIZE=ON -DQUILLBOX_WERROR=ON
+  cmake --build build-sanitize -j "$jobs"
+  (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBOX_WERROR=ON
 cmake --build build -j "$jobs"
 cd build
-ctest --output-on-failure -j "$jobs"
+if $quick; then
+  ctest --output-on-failure -j "$jobs" -LE slow
+else
+  ctest --output-on-failure -j "$jobs"
+fi

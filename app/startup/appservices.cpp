@@ -1,7 +1,7 @@
 #include "app/startup/appservices.h"
 
-#include "platform/system.h"
 #include "platform/desktop/windowlist.h"
+#include "platform/system.h"
 #include "platform/wine/wineshellopen.h"
 
 bool IsIncrediMailRunning()

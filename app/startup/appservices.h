@@ -2,8 +2,8 @@
 // The outside services the windows depend on, gathered so that a test can hand
 // the windows a temporary program folder, a recording shell, recorded sound
 // commands and a scripted client-running check while everything else stays real.
-#include "platform/sound/mcisound.h"
 #include "platform/desktop/shellopen.h"
+#include "platform/sound/mcisound.h"
 
 #include <QString>
 #include <functional>

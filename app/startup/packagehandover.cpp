@@ -1,7 +1,7 @@
 #include "app/startup/packagehandover.h"
 
-#include "app/windows/UnitMain.h"
 #include "app/startup/quillboxapplication.h"
+#include "app/windows/UnitMain.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,8 +1,8 @@
 #include "app/startup/quillboxapplication.h"
 
+#include "app/startup/translations.h"
 #include "app/windows/accessibility.h"
 #include "app/windows/formscale.h"
-#include "app/startup/translations.h"
 
 #include "platform/platformerror.h"
 

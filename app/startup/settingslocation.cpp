@@ -2,9 +2,9 @@
 
 #include "content/programstate.h"
 
+#include "platform/files/winfiles.h"
 #include "platform/registry/registry.h"
 #include "platform/system.h"
-#include "platform/files/winfiles.h"
 
 #include <QDir>
 #include <QFileInfo>

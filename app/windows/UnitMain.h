@@ -2,8 +2,8 @@
 // TfrmMain: the program's main window and the program-wide state it owns.
 // The controls carry the names of the window's design, so the operations that
 // fill them and the tests that read them find them by those names.
-#include "app/windows/UnitMessage.h"
 #include "app/startup/appservices.h"
+#include "app/windows/UnitMessage.h"
 #include "content/programstate.h"
 
 #include <QWidget>

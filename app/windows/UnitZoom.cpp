@@ -1,11 +1,11 @@
 #include "app/windows/UnitZoom.h"
 
+#include "app/startup/quillboxapplication.h"
+#include "app/widgets/gradient.h"
+#include "app/widgets/titleonlyframe.h"
 #include "app/windows/accessibility.h"
 #include "app/windows/activeform.h"
 #include "app/windows/formlook.h"
-#include "app/widgets/gradient.h"
-#include "app/startup/quillboxapplication.h"
-#include "app/widgets/titleonlyframe.h"
 
 #include "content/view/previewsandbox.h"
 

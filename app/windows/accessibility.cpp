@@ -1,8 +1,8 @@
 #include "app/windows/accessibility.h"
 
-#include "app/windows/UnitMain.h"
-#include "app/windows/attentionwindow.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/attentionwindow.h"
+#include "app/windows/UnitMain.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

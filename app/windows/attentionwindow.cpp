@@ -1,12 +1,12 @@
 #include "app/windows/attentionwindow.h"
 
+#include "app/widgets/gradient.h"
+#include "app/widgets/hintswitch.h"
+#include "app/widgets/titleonlyframe.h"
 #include "app/windows/accessibility.h"
 #include "app/windows/activeform.h"
 #include "app/windows/formlook.h"
 #include "app/windows/formscale.h"
-#include "app/widgets/gradient.h"
-#include "app/widgets/hintswitch.h"
-#include "app/widgets/titleonlyframe.h"
 
 #include <QAccessible>
 #include <QEvent>

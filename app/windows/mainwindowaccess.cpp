@@ -1,10 +1,10 @@
 #include "app/windows/mainwindowaccess.h"
 
-#include "app/windows/UnitMain.h"
-#include "app/windows/accessibility.h"
 #include "app/widgets/drawedge.h"
 #include "app/widgets/gradient.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/accessibility.h"
+#include "app/windows/UnitMain.h"
 
 #include <QApplication>
 #include <QKeySequence>

@@ -13,8 +13,8 @@
 #include "content/kinds.h"
 #include "content/selectpackage.h"
 #include "content/workfolder.h"
-#include "platform/registry/registrystore.h"
 #include "platform/desktop/shellopen.h"
+#include "platform/registry/registrystore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "bench/benchsupport.h"
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
-#include "content/view/previewsandbox.h"
 #include "content/selectpackage.h"
+#include "content/view/previewsandbox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,9 +17,9 @@
 #include "platform/files/profilefile.h"
 
 #include "platform/files/atomicfile.h"
-#include "platform/platformerror.h"
 #include "platform/files/textencoding.h"
 #include "platform/files/textlines.h"
+#include "platform/platformerror.h"
 
 #include <vector>
 

@@ -18,10 +18,10 @@
 #include "platform/registry/registrystore.h"
 
 #include "platform/files/atomicfile.h"
-#include "platform/registry/registrynames.h"
-#include "platform/registry/regtext.h"
 #include "platform/files/textencoding.h"
 #include "platform/files/textlines.h"
+#include "platform/registry/registrynames.h"
+#include "platform/registry/regtext.h"
 
 #include <QDir>
 #include <QFileInfo>

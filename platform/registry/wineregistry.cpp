@@ -1,9 +1,9 @@
 #include "platform/registry/wineregistry.h"
 
 #include "platform/files/atomicfile.h"
+#include "platform/files/textlines.h"
 #include "platform/registry/registrynames.h"
 #include "platform/registry/regtext.h"
-#include "platform/files/textlines.h"
 
 #include <QDateTime>
 #include <QDir>

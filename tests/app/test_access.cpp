@@ -2,13 +2,13 @@
 // readers, usable from the keyboard, scaled with the desktop and translated.
 #include "apptestsupport.h"
 
+#include "app/startup/translations.h"
+#include "app/widgets/radiogroup.h"
+#include "app/windows/formscale.h"
+#include "app/windows/mainwindowaccess.h"
 #include "app/windows/UnitMessage.h"
 #include "app/windows/UnitWarning.h"
 #include "app/windows/UnitZoom.h"
-#include "app/windows/formscale.h"
-#include "app/windows/mainwindowaccess.h"
-#include "app/widgets/radiogroup.h"
-#include "app/startup/translations.h"
 
 #include "content/convertpackage.h"
 #include "content/texts.h"

@@ -9,6 +9,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,8 +57,20 @@ TEST_F(ContentDialogTest, NothingOfTheDialogStaysAfterATypedNameAndEnter)
     BoxCloser boxes;
 
     QFileDialog *dialog = nullptr;
+    bool listed = false;
     onModal<QFileDialog>([&](QFileDialog *shown) {
         dialog = shown;
+        // The completion list follows the dialog's file model: once the
+        // model has listed the typed folder, the list has come in if it ever
+        // will.
+        if (auto *model = shown->findChild<QFileSystemModel *>()) {
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, shown, [&, elsewhere](const QString &folder) {
+                if (QDir(folder) == QDir(elsewhere))
+                    listed = true;
+            });
+        } else {
+            ADD_FAILURE() << "the dialog has no file model";
+        }
         auto *edit = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         QTest::keyClicks(edit, elsewhere + "/summer.imf");
@@ -75,7 +88,8 @@ TEST_F(ContentDialogTest, NothingOfTheDialogStaysAfterATypedNameAndEnter)
     EXPECT_FALSE(dialog->isVisible());
 
     // The folder's list may come in after the dialog has closed.
-    QTest::qWait(1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed; }, 10000)) << "the typed folder was never listed";
+    QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QCompleter *completer : dialog->findChildren<QCompleter *>())
         EXPECT_FALSE(completer->popup()->isVisible());

@@ -5,8 +5,8 @@
 #include "apptestsupport.h"
 #include "windowdriver.h"
 
-#include "app/windows/UnitMessage.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/UnitMessage.h"
 
 #include "cabinet/cabfiles.h"
 #include "content/convertpackage.h"

@@ -8,8 +8,8 @@
 #include "apptestsupport.h"
 #include "windowdriver.h"
 
-#include "app/windows/cabinetmessagebox.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/cabinetmessagebox.h"
 
 #include "cabinet/cabfiles.h"
 #include "cablib/fdi/cabcraft.h"

@@ -6,8 +6,8 @@
 
 #include "app/widgets/drawedge.h"
 #include "app/widgets/gradient.h"
-#include "app/windows/mainwindowaccess.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/mainwindowaccess.h"
 
 #include "platform/files/profilefile.h"
 

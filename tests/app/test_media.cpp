@@ -3,8 +3,8 @@
 // the sound itself the real output recorded by SDL's disk audio driver.
 #include "apptestsupport.h"
 
-#include "app/windows/UnitMessage.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/UnitMessage.h"
 
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"

@@ -2,8 +2,8 @@
 // the settings file, read back by a fresh notice window.
 #include "apptestsupport.h"
 
-#include "app/windows/UnitMessage.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/UnitMessage.h"
 
 #include "platform/files/profilefile.h"
 

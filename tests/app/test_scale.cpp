@@ -2,14 +2,14 @@
 // which Qt reads only when the application object is made, so each factor is
 // a run of its own) on a private 1280 x 1024 X server: every control lies
 // inside the screen's available area and inside its window.
+#include "app/startup/quillboxapplication.h"
 #include "apptestsupport.h"
 #include "privatexserver.h"
-#include "app/startup/quillboxapplication.h"
 
+#include "app/widgets/radiogroup.h"
+#include "app/windows/formscale.h"
 #include "app/windows/UnitMessage.h"
 #include "app/windows/UnitWarning.h"
-#include "app/windows/formscale.h"
-#include "app/widgets/radiogroup.h"
 
 #include "content/view/previewsandbox.h"
 

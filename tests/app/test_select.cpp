@@ -5,15 +5,15 @@
 #include "apptestsupport.h"
 #include "windowdriver.h"
 
-#include "app/windows/cabinetmessagebox.h"
 #include "app/widgets/radiogroup.h"
+#include "app/windows/cabinetmessagebox.h"
 #include "sharedfolder.h"
 
+#include "app/windows/formproperties.h"
 #include "cabinet/cabfiles.h"
 #include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
-#include "app/windows/formproperties.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 // place in start-up before the main window shows.
 #include "apptestsupport.h"
 
+#include "app/widgets/hintswitch.h"
 #include "app/windows/UnitMessage.h"
 #include "app/windows/UnitWarning.h"
 #include "doubles/scriptedcheck.h"
-#include "app/widgets/hintswitch.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 // The windows on a real X server: a private Xvfb with no window manager,
 // started before the application object so that Qt's xcb platform connects
 // to it.  Without Xvfb the program runs offscreen and its tests skip.
-#include "privatexserver.h"
 #include "app/startup/quillboxapplication.h"
+#include "privatexserver.h"
 
 #include "content/view/previewsandbox.h"
 

@@ -4,10 +4,10 @@
 // follows here.
 #include "apptestsupport.h"
 
+#include "app/startup/quillboxapplication.h"
+#include "app/windows/cabinetmessagebox.h"
 #include "app/windows/UnitMessage.h"
 #include "app/windows/UnitWarning.h"
-#include "app/windows/cabinetmessagebox.h"
-#include "app/startup/quillboxapplication.h"
 
 #include "platform/desktop/shellopen.h"
 #include "platform/desktop/windowlist.h"
@@ -203,12 +203,20 @@ TEST_F(XServerTest, TheFirstShowingReadsTheClientDataFolder)
 }
 
 // Help hands the help file to the desktop, which must have a viewer for it
-// on a machine set up by the start command.
+// on a machine set up by the start command.  The machine's own viewer is the
+// point here, so this test alone reaches the machine's desktop entries.
 TEST_F(XServerTest, HelpOpensTheHelpFileInAViewer)
 {
     const QString help = QStringLiteral(QUILLBOX_BIN_DIR "/Quillbox.chm");
     ASSERT_TRUE(QFileInfo::exists(help)) << "the help file is built beside the program";
-    ASSERT_TRUE(platform::defaultShellOpener()->open(help, 0));
+    const QByteArray ownData = qgetenv("XDG_DATA_DIRS");
+    const QByteArray ownConfig = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_DATA_DIRS", ownData + ":/usr/local/share:/usr/share");
+    qputenv("XDG_CONFIG_DIRS", "/etc/xdg");
+    const bool handedOver = platform::defaultShellOpener()->open(help, 0);
+    qputenv("XDG_DATA_DIRS", ownData);
+    qputenv("XDG_CONFIG_DIRS", ownConfig);
+    ASSERT_TRUE(handedOver);
     platform::WindowHandle viewer = 0;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

@@ -2,8 +2,8 @@
 // anew at every activation, and opened and closed from the main window.
 #include "apptestsupport.h"
 
-#include "app/windows/UnitZoom.h"
 #include "app/widgets/gradient.h"
+#include "app/windows/UnitZoom.h"
 
 #include "content/view/previewsandbox.h"
 

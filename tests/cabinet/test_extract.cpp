@@ -1,10 +1,10 @@
 // Listing and extracting through the real cabinet module, on cabinets made
 // here with every field under the test's control.
 #include "cabinet/cabfiles.h"
-#include "platform/cabinet/fdifci.h"
-#include "cablib/fdi/cabcraft.h"
 #include "cabinettestsupport.h"
+#include "cablib/fdi/cabcraft.h"
 #include "doubles/capturingcabinetmessages.h"
+#include "platform/cabinet/fdifci.h"
 #include "sharedfolder.h"
 
 #include <QCryptographicHash>
@@ -601,11 +601,11 @@ TEST_F(Extraction, PackageBeyondTheLimitsIsStoppedWithAMessage)
 // the package is reported as damaged.
 TEST_F(Extraction, ContinuedFileOfHugeSizeIsNeverListedNegative)
 {
-    cabcraft::Cabinet spec;
-    spec.files = {file("own.txt", "own"), file("cont.txt", "part")};
-    spec.files[1].storedFolderIndex = 0xFFFE;
+    cabcraft::Cabinet recipe;
+    recipe.files = {file("own.txt", "own"), file("cont.txt", "part")};
+    recipe.files[1].storedFolderIndex = 0xFFFE;
     cabcraft::Layout layout;
-    std::string bytes = cabcraft::build(spec, &layout);
+    std::string bytes = cabcraft::build(recipe, &layout);
     cabcraft::put32(bytes, layout.fileRecords[1], 0x80000000u);
     writeCabinet(cabinet, bytes);
     cab.ReadContents();

@@ -1,14 +1,14 @@
 // Select, driven with dialogs that stand in for the user, with the real
 // cabinet component unpacking real cabinets.
-#include "fixturefiles.h"
 #include "contentini.h"
+#include "fixturefiles.h"
 #include "sharedfolder.h"
 
 #include "cabinet/cabfiles.h"
 #include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
-#include "doubles/capturingcabinetmessages.h"
 #include "content/selectpackage.h"
+#include "doubles/capturingcabinetmessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -219,9 +221,15 @@ TEST_F(SelectTest, OnlyARegularFileIsSelected)
     const QString fifoLink = client() + "/Letter/pipelink.imf";
     ASSERT_TRUE(QFile::link(fifo, fifoLink));
     // Should a FIFO be opened for reading after all, a late writer ends the
-    // wait, so the test fails instead of hanging.
-    std::thread unblock([fifo] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+    // wait, so the test fails instead of hanging; when the rows are done
+    // first, the writer is not needed.
+    std::mutex mutex;
+    std::condition_variable rowsDone;
+    bool done = false;
+    std::thread unblock([&, fifo] {
+        std::unique_lock lock(mutex);
+        if (rowsDone.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+            return;
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)
             ::close(fd);
@@ -246,6 +254,11 @@ TEST_F(SelectTest, OnlyARegularFileIsSelected)
         else
             EXPECT_EQ(result.oldCollection, "Seasons");
     }
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    rowsDone.notify_one();
     unblock.join();
 }
 

@@ -2,12 +2,12 @@
 // command line, a package given by path or dropped on the real window, one
 // copy per working folder, the recently used files and the shell hand-over
 // that never comes back to Quillbox.
-#include "apptestsupport.h"
 #include "app/startup/commandline.h"
-#include "packagefixtures.h"
 #include "app/startup/packagehandover.h"
-#include "app/widgets/radiogroup.h"
 #include "app/startup/singleinstance.h"
+#include "app/widgets/radiogroup.h"
+#include "apptestsupport.h"
+#include "packagefixtures.h"
 
 #include "content/kinds.h"
 #include "content/selectpackage.h"
@@ -363,7 +363,7 @@ TEST(ShellHandOverTest, APackageWhoseHandlerIsQuillboxIsNotOpened)
     const QByteArray savedDirs = qgetenv("XDG_DATA_DIRS");
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
     const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(data) + ":/usr/share");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data) + ':' + savedDirs);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     qunsetenv("XDG_CURRENT_DESKTOP");
     const QString letter = dir.filePath(QStringLiteral("summer.imf"));

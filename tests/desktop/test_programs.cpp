@@ -238,7 +238,8 @@ protected:
     QProcessEnvironment installedSession() const
     {
         QProcessEnvironment environment = sessionIn(session());
-        environment.insert(QStringLiteral("XDG_DATA_DIRS"), prefix() + QStringLiteral("/share:/usr/share"));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                           prefix() + QStringLiteral("/share:") + environment.value(QStringLiteral("XDG_DATA_DIRS")));
         return environment;
     }
 

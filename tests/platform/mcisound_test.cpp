@@ -1,8 +1,8 @@
 // The sound commands over the real SDL2_mixer output, recorded by SDL's disk
 // audio driver into a file of the test's own; and the strict reading of the
 // command strings.
-#include "platform/sound/mcisound.h"
 #include "data/soundfixtures.h"
+#include "platform/sound/mcisound.h"
 #include "testhelpers.h"
 
 #include <QDir>

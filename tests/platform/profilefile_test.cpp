@@ -1,7 +1,7 @@
 // INI files with the Windows profile-function rules.
 #include "platform/files/atomicfile.h"
-#include "platform/platformerror.h"
 #include "platform/files/profilefile.h"
+#include "platform/platformerror.h"
 #include "testhelpers.h"
 
 #include <sys/stat.h>

@@ -5,9 +5,9 @@
 #include "winetestsupport.h"
 
 #include "app/startup/appservices.h"
-#include "content/clientdatafolder.h"
 #include "app/windows/UnitWarning.h"
 #include "cabinet/cabfiles.h"
+#include "content/clientdatafolder.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "doubles/recordingshell.h"

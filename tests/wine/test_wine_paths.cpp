@@ -3,8 +3,8 @@
 #include "winetestsupport.h"
 
 #include "platform/registry/registry.h"
-#include "platform/wine/wineprefix.h"
 #include "platform/registry/wineregistry.h"
+#include "platform/wine/wineprefix.h"
 
 #include <QDir>
 #include <QFile>

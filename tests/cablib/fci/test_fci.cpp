@@ -32,7 +32,9 @@ struct Source {
     bool execute = false;
 };
 
-struct Spec {
+// How a test cabinet is built: the parameters FCICreate gets and where the
+// cabinet goes.
+struct BuildSettings {
     TCOMP compression = tcompTYPE_MSZIP;
     ULONG folderThreshold = 900000;
     ULONG maxCabinet = 0x7FFFFFFF;
@@ -94,9 +96,9 @@ protected:
     void TearDown() override { g_failAlloc = false; }
 
     std::string sourcePath(size_t i) const { return m_work.file("src/" + std::to_string(i) + ".bin"); }
-    std::string cabPath(const Spec &spec) const
+    std::string cabPath(const BuildSettings &settings) const
     {
-        return (spec.cabFolder.empty() ? m_work.path() + "/" : spec.cabFolder) + spec.cabName;
+        return (settings.cabFolder.empty() ? m_work.path() + "/" : settings.cabFolder) + settings.cabName;
     }
 
     void writeSources(const std::vector<Source> &sources)
@@ -108,20 +110,20 @@ protected:
         }
     }
 
-    Outcome build(const std::vector<Source> &sources, const Spec &spec)
+    Outcome build(const std::vector<Source> &sources, const BuildSettings &settings)
     {
         writeSources(sources);
         CCAB ccab{};
-        ccab.cb = spec.maxCabinet;
-        ccab.cbFolderThresh = spec.folderThreshold;
-        ccab.cbReserveCFHeader = spec.reserveHeader;
-        ccab.cbReserveCFFolder = spec.reserveFolder;
-        ccab.cbReserveCFData = spec.reserveData;
-        ccab.iCab = spec.iCab;
-        ccab.setID = spec.setID;
+        ccab.cb = settings.maxCabinet;
+        ccab.cbFolderThresh = settings.folderThreshold;
+        ccab.cbReserveCFHeader = settings.reserveHeader;
+        ccab.cbReserveCFFolder = settings.reserveFolder;
+        ccab.cbReserveCFData = settings.reserveData;
+        ccab.iCab = settings.iCab;
+        ccab.setID = settings.setID;
         std::strcpy(ccab.szDisk, "CAB");
-        std::snprintf(ccab.szCab, sizeof ccab.szCab, "%s", spec.cabName.c_str());
-        const std::string folder = spec.cabFolder.empty() ? m_work.path() + "/" : spec.cabFolder;
+        std::snprintf(ccab.szCab, sizeof ccab.szCab, "%s", settings.cabName.c_str());
+        const std::string folder = settings.cabFolder.empty() ? m_work.path() + "/" : settings.cabFolder;
         std::snprintf(ccab.szCabPath, sizeof ccab.szCabPath, "%s", folder == "./" ? "" : folder.c_str());
 
         Outcome out;
@@ -134,7 +136,7 @@ protected:
             std::string path = sourcePath(i);
             std::string stored = sources[i].stored;
             if (!m_module.addFile(hfci, path.data(), stored.data(), sources[i].execute, testNextCabinet, testStatus,
-                                  testOpenInfo, spec.compression))
+                                  testOpenInfo, settings.compression))
                 break;
             ++out.added;
         }
@@ -173,10 +175,10 @@ protected:
 
     // Every independent reader that knows the compression, and our own,
     // return every source byte for byte.
-    void expectReadersReturn(const std::vector<Source> &sources, const Spec &spec)
+    void expectReadersReturn(const std::vector<Source> &sources, const BuildSettings &settings)
     {
-        const bool lzx = CompressionTypeFromTCOMP(spec.compression) == tcompTYPE_LZX;
-        const std::string cab = cabPath(spec);
+        const bool lzx = CompressionTypeFromTCOMP(settings.compression) == tcompTYPE_LZX;
+        const std::string cab = cabPath(settings);
         for (const Extractor &x : extractors) {
             if (lzx && !x.readsLzx)
                 continue;
@@ -184,9 +186,9 @@ protected:
                 ADD_FAILURE() << x.tool << " is not installed";
                 continue;
             }
-            const std::string dir = m_work.file(spec.cabName + "-x-" + x.tool);
+            const std::string dir = m_work.file(settings.cabName + "-x-" + x.tool);
             std::filesystem::create_directories(dir);
-            ASSERT_EQ(runQuiet(fillIn(x.command, cab, dir)), 0) << x.tool << " failed on " << spec.cabName;
+            ASSERT_EQ(runQuiet(fillIn(x.command, cab, dir)), 0) << x.tool << " failed on " << settings.cabName;
             for (const Source &s : sources) {
                 const std::string path = dir + "/" + extractedName(s.stored);
                 ASSERT_TRUE(fileExists(path)) << x.tool << ": " << s.stored << " missing";
@@ -203,7 +205,7 @@ protected:
             EXPECT_EQ(runQuiet("cabextract -q -t " + quoted(cab)), 0) << "checksums";
         }
 
-        const std::string ours = m_work.file(spec.cabName + "-x-fdi");
+        const std::string ours = m_work.file(settings.cabName + "-x-fdi");
         ASSERT_TRUE(m_module.extractWithFdi(cab, ours)) << "our own reader";
         for (const Source &s : sources)
             EXPECT_TRUE(readFile(ours + "/" + extractedName(s.stored)) == s.data) << "FDI: " << s.stored;
@@ -221,7 +223,7 @@ protected:
 struct InteropRow {
     const char *name;
     std::function<std::vector<Source>()> sources;
-    std::function<void(Spec &)> tweak;
+    std::function<void(BuildSettings &)> tweak;
 };
 
 std::vector<Source> manyFiles()
@@ -267,23 +269,23 @@ Bytes toneBytes(size_t size, uint32_t seed)
 }
 
 const InteropRow interopRows[] = {
-    {"OneFile", [] { return std::vector<Source>{{"Flavor.htm", textBytes(100000, 1)}}; }, [](Spec &) {}},
-    {"ManyFiles", manyFiles, [](Spec &) {}},
-    {"EmptyFileOnly", [] { return std::vector<Source>{{"empty.txt", {}}}; }, [](Spec &) {}},
-    {"Exactly32K", [] { return std::vector<Source>{{"a.wav", textBytes(32768, 2)}}; }, [](Spec &) {}},
+    {"OneFile", [] { return std::vector<Source>{{"Flavor.htm", textBytes(100000, 1)}}; }, [](BuildSettings &) {}},
+    {"ManyFiles", manyFiles, [](BuildSettings &) {}},
+    {"EmptyFileOnly", [] { return std::vector<Source>{{"empty.txt", {}}}; }, [](BuildSettings &) {}},
+    {"Exactly32K", [] { return std::vector<Source>{{"a.wav", textBytes(32768, 2)}}; }, [](BuildSettings &) {}},
     {"ThreeBlocksExactly",
      [] { return std::vector<Source>{{"a.wav", textBytes(98304, 3)}, {"b.wav", textBytes(65536, 4)}}; },
-     [](Spec &) {}},
-    {"RepeatsAcrossBlocks", [] { return std::vector<Source>{{"r.txt", repeatedBlock()}}; }, [](Spec &) {}},
+     [](BuildSettings &) {}},
+    {"RepeatsAcrossBlocks", [] { return std::vector<Source>{{"r.txt", repeatedBlock()}}; }, [](BuildSettings &) {}},
     {"SoundBetweenText",
      [] {
          return std::vector<Source>{
              {"a.htm", textBytes(40000, 5)}, {"b.wav", toneBytes(150001, 6)}, {"c.htm", textBytes(50000, 7)}};
      },
-     [](Spec &) {}},
-    {"FolderThresholdCrossed", manyFiles, [](Spec &s) { s.folderThreshold = 40000; }},
+     [](BuildSettings &) {}},
+    {"FolderThresholdCrossed", manyFiles, [](BuildSettings &s) { s.folderThreshold = 40000; }},
     {"ReserveAreas", manyFiles,
-     [](Spec &s) {
+     [](BuildSettings &s) {
          s.reserveHeader = 100;
          s.reserveFolder = 20;
          s.reserveData = 8;
@@ -302,15 +304,15 @@ class FciInterop : public FciTest, public ::testing::WithParamInterface<std::tup
 TEST_P(FciInterop, ExtractsByteIdenticallyWithIndependentReaders)
 {
     const auto &[row, compression] = GetParam();
-    Spec spec;
-    spec.compression = compression;
-    row.tweak(spec);
+    BuildSettings settings;
+    settings.compression = compression;
+    row.tweak(settings);
     const std::vector<Source> sources = row.sources();
-    const Outcome out = build(sources, spec);
+    const Outcome out = build(sources, settings);
     ASSERT_TRUE(out.flushed) << "erfOper " << out.erf.erfOper;
     EXPECT_FALSE(out.erf.fError);
     expectTidy();
-    expectReadersReturn(sources, spec);
+    expectReadersReturn(sources, settings);
 }
 
 std::string compressionName(TCOMP compression)
@@ -342,15 +344,15 @@ class LzxRoundTrip : public FciTest, public ::testing::WithParamInterface<TCOMP>
 protected:
     unsigned windowBits() const { return LZXCompressionWindowFromTCOMP(GetParam()); }
     uint32_t window() const { return 1u << windowBits(); }
-    void buildAndRead(const std::vector<Source> &sources, Spec spec)
+    void buildAndRead(const std::vector<Source> &sources, BuildSettings settings)
     {
-        spec.compression = GetParam();
-        const Outcome out = build(sources, spec);
-        ASSERT_TRUE(out.flushed) << spec.cabName << ": erfOper " << out.erf.erfOper;
-        const Bytes cab = readFile(cabPath(spec));
+        settings.compression = GetParam();
+        const Outcome out = build(sources, settings);
+        ASSERT_TRUE(out.flushed) << settings.cabName << ": erfOper " << out.erf.erfOper;
+        const Bytes cab = readFile(cabPath(settings));
         for (uint16_t f = 0; f < le16(cab, 0x1A); ++f)
-            EXPECT_EQ(le16(cab, 0x24 + 8 * f + 6), spec.compression) << "the folder names the window";
-        expectReadersReturn(sources, spec);
+            EXPECT_EQ(le16(cab, 0x24 + 8 * f + 6), settings.compression) << "the folder names the window";
+        expectReadersReturn(sources, settings);
     }
 };
 
@@ -419,17 +421,17 @@ TEST_P(LzxRoundTrip, FixedShapesComeBackFromEveryReader)
         {"tones.wav", soundBytes(150000, 4)},
         {"beyond.bin", beyond},
     };
-    Spec spec;
-    spec.cabName = "shapes.cab";
-    buildAndRead(sources, spec);
-    spec.cabName = "shapes-split.cab";
-    spec.folderThreshold = 30000;
-    buildAndRead(sources, spec);
-    spec.folderThreshold = Spec{}.folderThreshold;
-    spec.cabName = "one.cab";
-    buildAndRead({{"one.txt", {'!'}}}, spec);
-    spec.cabName = "empty.cab";
-    buildAndRead({{"empty.txt", {}}}, spec);
+    BuildSettings settings;
+    settings.cabName = "shapes.cab";
+    buildAndRead(sources, settings);
+    settings.cabName = "shapes-split.cab";
+    settings.folderThreshold = 30000;
+    buildAndRead(sources, settings);
+    settings.folderThreshold = BuildSettings{}.folderThreshold;
+    settings.cabName = "one.cab";
+    buildAndRead({{"one.txt", {'!'}}}, settings);
+    settings.cabName = "empty.cab";
+    buildAndRead({{"empty.txt", {}}}, settings);
 }
 
 // Generated folders: a few files each, their total near a frame boundary
@@ -449,12 +451,12 @@ TEST_P(LzxRoundTrip, GeneratedFoldersComeBackFromEveryReader)
             left -= size;
             sources.push_back({"g" + std::to_string(i) + ".bin", mixedBytes(rng, size)});
         }
-        Spec spec;
-        spec.cabName = "generated" + std::to_string(round) + ".cab";
+        BuildSettings settings;
+        settings.cabName = "generated" + std::to_string(round) + ".cab";
         if (rng() % 3 == 0)
-            spec.folderThreshold = 10000 + rng() % 50000;
-        SCOPED_TRACE(spec.cabName + ", " + std::to_string(total) + " bytes in " + std::to_string(files) + " files");
-        buildAndRead(sources, spec);
+            settings.folderThreshold = 10000 + rng() % 50000;
+        SCOPED_TRACE(settings.cabName + ", " + std::to_string(total) + " bytes in " + std::to_string(files) + " files");
+        buildAndRead(sources, settings);
     }
 }
 
@@ -469,15 +471,15 @@ INSTANTIATE_TEST_SUITE_P(Windows, LzxRoundTrip,
 
 TEST_F(FciTest, HeaderCarriesTheParameters)
 {
-    Spec spec;
-    spec.setID = 4242;
-    spec.iCab = 3;
-    spec.reserveHeader = 100;
-    spec.reserveFolder = 20;
-    spec.reserveData = 8;
-    spec.folderThreshold = 40000;
-    ASSERT_TRUE(build(manyFiles(), spec).flushed);
-    const Bytes cab = readFile(cabPath(spec));
+    BuildSettings settings;
+    settings.setID = 4242;
+    settings.iCab = 3;
+    settings.reserveHeader = 100;
+    settings.reserveFolder = 20;
+    settings.reserveData = 8;
+    settings.folderThreshold = 40000;
+    ASSERT_TRUE(build(manyFiles(), settings).flushed);
+    const Bytes cab = readFile(cabPath(settings));
     ASSERT_GE(cab.size(), 40u);
     EXPECT_EQ(std::string(cab.begin(), cab.begin() + 4), "MSCF");
     EXPECT_EQ(le32(cab, 0x08), cab.size());
@@ -495,8 +497,8 @@ TEST_F(FciTest, HeaderCarriesTheParameters)
 
 TEST_F(FciTest, WithoutReservesTheHeaderHasNoReserveFields)
 {
-    ASSERT_TRUE(build({{"a.txt", textBytes(10, 1)}}, Spec{}).flushed);
-    const Bytes cab = readFile(cabPath(Spec{}));
+    ASSERT_TRUE(build({{"a.txt", textBytes(10, 1)}}, BuildSettings{}).flushed);
+    const Bytes cab = readFile(cabPath(BuildSettings{}));
     EXPECT_EQ(le16(cab, 0x1E), 0);
     EXPECT_EQ(le32(cab, 0x10), 0x24u + 8) << "file records follow the header and the one folder";
     EXPECT_EQ(le16(cab, 0x22), 0);
@@ -509,8 +511,8 @@ TEST_F(FciTest, StoresAttributesTheCallerAskedFor)
 {
     m_recorder.extraAttributes = _A_RDONLY | _A_NAME_IS_UTF | 0x10;
     std::vector<Source> sources = {{"run.exe", textBytes(10, 1), true}, {"caf\xc3\xa9.txt", textBytes(10, 2)}};
-    ASSERT_TRUE(build(sources, Spec{}).flushed);
-    const Bytes cab = readFile(cabPath(Spec{}));
+    ASSERT_TRUE(build(sources, BuildSettings{}).flushed);
+    const Bytes cab = readFile(cabPath(BuildSettings{}));
     size_t rec = le32(cab, 0x10);
     EXPECT_EQ(le16(cab, rec + 0x0E), _A_RDONLY | _A_ARCH | _A_EXEC | _A_NAME_IS_UTF);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&cab[rec + 0x10])), "run.exe");
@@ -519,16 +521,16 @@ TEST_F(FciTest, StoresAttributesTheCallerAskedFor)
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&cab[rec + 0x10])), "caf\xc3\xa9.txt");
 
     m_recorder.extraAttributes = 0;
-    std::filesystem::remove(cabPath(Spec{}));
-    ASSERT_TRUE(build({{"caf\xc3\xa9.txt", textBytes(10, 2)}}, Spec{}).flushed);
-    const Bytes plain = readFile(cabPath(Spec{}));
+    std::filesystem::remove(cabPath(BuildSettings{}));
+    ASSERT_TRUE(build({{"caf\xc3\xa9.txt", textBytes(10, 2)}}, BuildSettings{}).flushed);
+    const Bytes plain = readFile(cabPath(BuildSettings{}));
     EXPECT_EQ(le16(plain, le32(plain, 0x10) + 0x0E), _A_ARCH) << "no UTF-8 flag unless the caller sets it";
 }
 
 TEST_F(FciTest, PreviousBlockServesAsHistory)
 {
-    ASSERT_TRUE(build({{"r.txt", repeatedBlock()}}, Spec{}).flushed);
-    const auto size = std::filesystem::file_size(cabPath(Spec{}));
+    ASSERT_TRUE(build({{"r.txt", repeatedBlock()}}, BuildSettings{}).flushed);
+    const auto size = std::filesystem::file_size(cabPath(BuildSettings{}));
     // about 12 KB for the first period; without history every block needs
     // as much again
     EXPECT_LT(size, 16000u);
@@ -536,8 +538,8 @@ TEST_F(FciTest, PreviousBlockServesAsHistory)
 
 TEST_F(FciTest, EmptyBuildWritesACabinetWithoutFiles)
 {
-    ASSERT_TRUE(build({}, Spec{}).flushed);
-    const Bytes cab = readFile(cabPath(Spec{}));
+    ASSERT_TRUE(build({}, BuildSettings{}).flushed);
+    const Bytes cab = readFile(cabPath(BuildSettings{}));
     ASSERT_EQ(cab.size(), 0x24u);
     EXPECT_EQ(le32(cab, 0x08), 0x24u);
     EXPECT_EQ(le16(cab, 0x1A), 0);
@@ -549,9 +551,9 @@ TEST_F(FciTest, BareCabinetNameLandsInTheCurrentFolder)
 {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(m_work.path());
-    Spec spec;
-    spec.cabFolder = "./";
-    const Outcome out = build({{"a.txt", textBytes(1000, 1)}}, spec);
+    BuildSettings settings;
+    settings.cabFolder = "./";
+    const Outcome out = build({{"a.txt", textBytes(1000, 1)}}, settings);
     std::filesystem::current_path(previous);
     ASSERT_TRUE(out.flushed);
     EXPECT_TRUE(fileExists(m_work.file("out.cab")));
@@ -561,11 +563,11 @@ TEST_F(FciTest, BareCabinetNameLandsInTheCurrentFolder)
 
 TEST_F(FciTest, StatusReportsEveryBlockFolderAndTheCabinet)
 {
-    Spec spec;
-    spec.folderThreshold = 60000;
+    BuildSettings settings;
+    settings.folderThreshold = 60000;
     const std::vector<Source> sources = manyFiles();
-    ASSERT_TRUE(build(sources, spec).flushed);
-    const Bytes cab = readFile(cabPath(spec));
+    ASSERT_TRUE(build(sources, settings).flushed);
+    const Bytes cab = readFile(cabPath(settings));
 
     uint64_t total = 0;
     for (const Source &s : sources)
@@ -602,36 +604,36 @@ TEST_F(FciTest, StatusReportsEveryBlockFolderAndTheCabinet)
 
 struct ErrorRow {
     const char *name;
-    std::function<void(Recorder &, Spec &)> arrange;
+    std::function<void(Recorder &, BuildSettings &)> arrange;
     int expected;
     Stage stage;
 };
 
 const ErrorRow errorRows[] = {
-    {"SourceDoesNotOpen", [](Recorder &r, Spec &) { r.failOpenInfo = true; }, FCIERR_OPEN_SRC, Stage::Add},
-    {"SourceReadFails", [](Recorder &r, Spec &) { r.failSourceRead = true; }, FCIERR_READ_SRC, Stage::Add},
-    {"NoMemoryForTheContext", [](Recorder &, Spec &) { g_failAlloc = true; }, FCIERR_ALLOC_FAIL, Stage::Create},
-    {"TempFileRefused", [](Recorder &r, Spec &) { r.failTempName = true; }, FCIERR_TEMP_FILE, Stage::Add},
-    {"LzxWindowTooSmall", [](Recorder &, Spec &s) { s.compression = 0x0E03; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
-    {"LzxWindowTooLarge", [](Recorder &, Spec &s) { s.compression = 0x1603; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
-    {"QuantumCode", [](Recorder &, Spec &s) { s.compression = 0x0A12; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
-    {"BadCode", [](Recorder &, Spec &s) { s.compression = tcompBAD; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
-    {"CabinetFolderMissing", [](Recorder &, Spec &s) { s.cabFolder = "/nonexistent-quillbox-folder/"; },
+    {"SourceDoesNotOpen", [](Recorder &r, BuildSettings &) { r.failOpenInfo = true; }, FCIERR_OPEN_SRC, Stage::Add},
+    {"SourceReadFails", [](Recorder &r, BuildSettings &) { r.failSourceRead = true; }, FCIERR_READ_SRC, Stage::Add},
+    {"NoMemoryForTheContext", [](Recorder &, BuildSettings &) { g_failAlloc = true; }, FCIERR_ALLOC_FAIL, Stage::Create},
+    {"TempFileRefused", [](Recorder &r, BuildSettings &) { r.failTempName = true; }, FCIERR_TEMP_FILE, Stage::Add},
+    {"LzxWindowTooSmall", [](Recorder &, BuildSettings &s) { s.compression = 0x0E03; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"LzxWindowTooLarge", [](Recorder &, BuildSettings &s) { s.compression = 0x1603; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"QuantumCode", [](Recorder &, BuildSettings &s) { s.compression = 0x0A12; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"BadCode", [](Recorder &, BuildSettings &s) { s.compression = tcompBAD; }, FCIERR_BAD_COMPR_TYPE, Stage::Add},
+    {"CabinetFolderMissing", [](Recorder &, BuildSettings &s) { s.cabFolder = "/nonexistent-quillbox-folder/"; },
      FCIERR_CAB_FILE, Stage::Flush},
-    {"AbortOnBlock", [](Recorder &r, Spec &) { r.abortOnStatus = statusFile; }, FCIERR_USER_ABORT, Stage::Add},
-    {"AbortOnFolder", [](Recorder &r, Spec &) { r.abortOnStatus = statusFolder; }, FCIERR_USER_ABORT,
+    {"AbortOnBlock", [](Recorder &r, BuildSettings &) { r.abortOnStatus = statusFile; }, FCIERR_USER_ABORT, Stage::Add},
+    {"AbortOnFolder", [](Recorder &r, BuildSettings &) { r.abortOnStatus = statusFolder; }, FCIERR_USER_ABORT,
      Stage::Flush},
-    {"AbortOnCabinet", [](Recorder &r, Spec &) { r.abortOnStatus = statusCabinet; }, FCIERR_USER_ABORT,
+    {"AbortOnCabinet", [](Recorder &r, BuildSettings &) { r.abortOnStatus = statusCabinet; }, FCIERR_USER_ABORT,
      Stage::Flush},
-    {"TooLargeNextCabinetRefused", [](Recorder &, Spec &s) { s.maxCabinet = 20000; }, FCIERR_USER_ABORT,
+    {"TooLargeNextCabinetRefused", [](Recorder &, BuildSettings &s) { s.maxCabinet = 20000; }, FCIERR_USER_ABORT,
      Stage::Add},
     {"TooLargeNextCabinetGranted",
-     [](Recorder &r, Spec &s) {
+     [](Recorder &r, BuildSettings &s) {
          s.maxCabinet = 20000;
          r.nextCabinetAnswer = TRUE;
      },
      FCIERR_CAB_FORMAT_LIMIT, Stage::Add},
-    {"HeaderReserveTooLarge", [](Recorder &, Spec &s) { s.reserveHeader = 60001; }, FCIERR_CAB_FORMAT_LIMIT,
+    {"HeaderReserveTooLarge", [](Recorder &, BuildSettings &s) { s.reserveHeader = 60001; }, FCIERR_CAB_FORMAT_LIMIT,
      Stage::Create},
 };
 
@@ -645,10 +647,10 @@ class FciErrors : public FciTest, public ::testing::WithParamInterface<ErrorRow>
 TEST_P(FciErrors, FailWithThePublishedNumberAndLeaveNothingBehind)
 {
     const ErrorRow &row = GetParam();
-    Spec spec;
-    row.arrange(m_recorder, spec);
+    BuildSettings settings;
+    row.arrange(m_recorder, settings);
     const std::vector<Source> sources = {{"a.txt", textBytes(1000, 1)}, {"b.bin", noiseBytes(100000, 2)}};
-    const Outcome out = build(sources, spec);
+    const Outcome out = build(sources, settings);
     EXPECT_EQ(out.created, row.stage != Stage::Create);
     if (row.stage == Stage::Add) {
         EXPECT_LT(out.added, sources.size());
@@ -656,7 +658,7 @@ TEST_P(FciErrors, FailWithThePublishedNumberAndLeaveNothingBehind)
     EXPECT_FALSE(out.flushed);
     EXPECT_TRUE(out.erf.fError);
     EXPECT_EQ(out.erf.erfOper, row.expected);
-    EXPECT_FALSE(fileExists(cabPath(spec))) << "no cabinet, whole or partial, after a failure";
+    EXPECT_FALSE(fileExists(cabPath(settings))) << "no cabinet, whole or partial, after a failure";
     if (row.expected == FCIERR_CAB_FORMAT_LIMIT && row.stage == Stage::Add) {
         EXPECT_EQ(m_recorder.nextCabinetCalls, 1);
     }

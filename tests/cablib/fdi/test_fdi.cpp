@@ -126,10 +126,10 @@ class CraftedInterop : public ::testing::TestWithParam<CraftCase> {};
 
 TEST_P(CraftedInterop, ExtractsEveryFile)
 {
-    const cabcraft::Cabinet &spec = GetParam().cab;
+    const cabcraft::Cabinet &recipe = GetParam().cab;
     TempDir dir;
     const fs::path cab = dir / "crafted.cab";
-    writeFile(cab, cabcraft::build(spec));
+    writeFile(cab, cabcraft::build(recipe));
     if (runCommand("command -v cabextract >/dev/null") == 0) {
         ASSERT_EQ(runCommand("cabextract -q -t '" + cab.string() + "' >/dev/null 2>&1"), 0) << "fixture is not valid";
     }
@@ -138,10 +138,10 @@ TEST_P(CraftedInterop, ExtractsEveryFile)
     const std::vector<Extracted> got = extractAll(cab, &run);
     ASSERT_TRUE(run.ok) << "erfOper " << run.erf.erfOper;
     expectCleanRun(run);
-    ASSERT_EQ(got.size(), spec.files.size());
+    ASSERT_EQ(got.size(), recipe.files.size());
     for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].name, spec.files[i].name);
-        EXPECT_TRUE(got[i].data == spec.files[i].data) << spec.files[i].name;
+        EXPECT_EQ(got[i].name, recipe.files[i].name);
+        EXPECT_TRUE(got[i].data == recipe.files[i].data) << recipe.files[i].name;
     }
 }
 
@@ -152,11 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CraftedInterop, ::testing::ValuesIn(craftCases()
 // make the reader go back in a folder, which means decoding it again.
 TEST(FdiCopy, FilesOutOfFolderOrderComeOutRight)
 {
-    auto spec = craftedBase();
-    spec.files[0].data = textBytes(100000, 21);
-    std::string cab = cabcraft::build(spec);
+    auto recipe = craftedBase();
+    recipe.files[0].data = textBytes(100000, 21);
+    std::string cab = cabcraft::build(recipe);
     cabcraft::Layout layout;
-    cab = cabcraft::build(spec, &layout);
+    cab = cabcraft::build(recipe, &layout);
     // Swap the first and the third file record's size and offset, so the
     // listing goes forward, back, then forward again.
     auto swapRecords = [&](size_t a, size_t b) {
@@ -170,9 +170,9 @@ TEST(FdiCopy, FilesOutOfFolderOrderComeOutRight)
     const auto got = extractAll(dir / "order.cab", &run);
     ASSERT_TRUE(run.ok) << run.erf.erfOper;
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_TRUE(got[0].data == spec.files[2].data);
-    EXPECT_TRUE(got[1].data == spec.files[1].data);
-    EXPECT_TRUE(got[2].data == spec.files[0].data);
+    EXPECT_TRUE(got[0].data == recipe.files[2].data);
+    EXPECT_TRUE(got[1].data == recipe.files[1].data);
+    EXPECT_TRUE(got[2].data == recipe.files[0].data);
     expectCleanRun(run);
 }
 
@@ -188,16 +188,16 @@ TEST(FdiMszip, UnusualButValidFoldersRead)
         const std::string data = i % 3 == 2 ? randomBytes(40000 + 977 * i, 300 + i) : textBytes(50000 + 1313 * i, 300 + i);
         large.files.push_back({"part" + std::to_string(i) + ".bin", data});
     }
-    for (const cabcraft::Cabinet &spec : {flushed, large}) {
+    for (const cabcraft::Cabinet &recipe : {flushed, large}) {
         TempDir dir;
-        writeFile(dir / "valid.cab", cabcraft::build(spec));
+        writeFile(dir / "valid.cab", cabcraft::build(recipe));
         CopyRun run;
         const auto got = extractAll(dir / "valid.cab", &run);
         ASSERT_TRUE(run.ok) << run.erf.erfOper;
         expectCleanRun(run);
-        ASSERT_EQ(got.size(), spec.files.size());
+        ASSERT_EQ(got.size(), recipe.files.size());
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(got[i].data == spec.files[i].data) << spec.files[i].name;
+            EXPECT_TRUE(got[i].data == recipe.files[i].data) << recipe.files[i].name;
     }
 }
 
@@ -205,11 +205,11 @@ TEST(FdiMszip, UnusualButValidFoldersRead)
 // damaged block; every file before it has been written whole and closed.
 TEST(FdiMszip, DamageLateInALongFolderKeepsTheFilesBeforeIt)
 {
-    cabcraft::Cabinet spec;
+    cabcraft::Cabinet recipe;
     for (int i = 0; i < 12; ++i)
-        spec.files.push_back({"page" + std::to_string(i) + ".htm", textBytes(100000, 400 + i)});
+        recipe.files.push_back({"page" + std::to_string(i) + ".htm", textBytes(100000, 400 + i)});
     cabcraft::Layout layout;
-    std::string cab = cabcraft::build(spec, &layout);
+    std::string cab = cabcraft::build(recipe, &layout);
     const size_t damaged = 30; // of 37 blocks; file 9 starts in block 27
     cab[layout.blocks[0][damaged] + 8 + 40] ^= 0x5A;
     cabcraft::reseal(cab, layout.blocks[0][damaged]);
@@ -223,7 +223,7 @@ TEST(FdiMszip, DamageLateInALongFolderKeepsTheFilesBeforeIt)
     ASSERT_GE(got.size(), whole - 2);
     ASSERT_LE(got.size(), whole);
     for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(got[i].data == spec.files[i].data) << i;
+        EXPECT_TRUE(got[i].data == recipe.files[i].data) << i;
     EXPECT_EQ(run.targetsLeftOpen + run.writesToUnknownHandles + run.cabinetHandlesLeftOpen, 0);
 }
 
@@ -231,16 +231,16 @@ TEST(FdiMszip, DamageLateInALongFolderKeepsTheFilesBeforeIt)
 
 TEST(FdiNotify, OrderAndFieldsPassThroughRaw)
 {
-    cabcraft::Cabinet spec;
-    spec.setID = 0xBEEF;
-    spec.cabinetIndex = 0;
-    spec.next = {{"next.cab", "Disk 2"}};
+    cabcraft::Cabinet recipe;
+    recipe.setID = 0xBEEF;
+    recipe.cabinetIndex = 0;
+    recipe.next = {{"next.cab", "Disk 2"}};
     // Raw words that are no valid DOS date or time, the UTF-8 name flag and
     // the execute flag all pass through unchanged.
-    spec.files = {{"a.txt", "alpha", 0, 0xFFFF, 0xFFFF, _A_EXEC | _A_NAME_IS_UTF | _A_RDONLY},
+    recipe.files = {{"a.txt", "alpha", 0, 0xFFFF, 0xFFFF, _A_EXEC | _A_NAME_IS_UTF | _A_RDONLY},
                   {"b\xC3\xA9.txt", "beta", 0, 0, 0, _A_ARCH | _A_NAME_IS_UTF}};
     TempDir dir;
-    writeFile(dir / "n.cab", cabcraft::build(spec));
+    writeFile(dir / "n.cab", cabcraft::build(recipe));
     const CopyRun run = copyCabinet(dir / "n.cab");
     ASSERT_TRUE(run.ok);
     expectCleanRun(run);
@@ -309,9 +309,9 @@ class FdiHandler : public ::testing::TestWithParam<HandlerCase> {};
 TEST_P(FdiHandler, AnswersAreHonoured)
 {
     const HandlerCase &c = GetParam();
-    const auto spec = craftedBase();
+    const auto recipe = craftedBase();
     TempDir dir;
-    writeFile(dir / "h.cab", cabcraft::build(spec));
+    writeFile(dir / "h.cab", cabcraft::build(recipe));
     const CopyRun run = copyCabinet(dir / "h.cab", c.policy);
     EXPECT_EQ(run.ok, c.ok);
     if (!c.ok) {
@@ -320,8 +320,8 @@ TEST_P(FdiHandler, AnswersAreHonoured)
     }
     ASSERT_EQ(run.files.size(), c.written.size());
     for (size_t i = 0; i < c.written.size(); ++i) {
-        EXPECT_EQ(run.files[i].name, spec.files[c.written[i]].name);
-        EXPECT_TRUE(run.files[i].data == spec.files[c.written[i]].data);
+        EXPECT_EQ(run.files[i].name, recipe.files[c.written[i]].name);
+        EXPECT_TRUE(run.files[i].data == recipe.files[c.written[i]].data);
     }
     expectCleanRun(run);
 }
@@ -334,18 +334,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, FdiHandler, ::testing::ValuesIn(handlerCases()),
 // the copy then fails cleanly because reading across cabinets is not done.
 TEST(FdiSpanning, ContinuedFilesAreAnnouncedAndFailCleanly)
 {
-    cabcraft::Cabinet spec;
-    spec.cabinetIndex = 1;
-    spec.previous = {{"one.cab", "Disk 1"}};
-    spec.next = {{"three.cab", "Disk 3"}};
-    spec.folders = {{cabcraft::kMszip}, {cabcraft::kMszip}};
-    spec.files = {{"tail-of-prev.bin", textBytes(3000, 31), 0},
+    cabcraft::Cabinet recipe;
+    recipe.cabinetIndex = 1;
+    recipe.previous = {{"one.cab", "Disk 1"}};
+    recipe.next = {{"three.cab", "Disk 3"}};
+    recipe.folders = {{cabcraft::kMszip}, {cabcraft::kMszip}};
+    recipe.files = {{"tail-of-prev.bin", textBytes(3000, 31), 0},
                   {"whole.txt", textBytes(2000, 32), 1},
                   {"head-of-next.bin", textBytes(4000, 33), 1}};
-    spec.files[0].storedFolderIndex = 0xFFFD;
-    spec.files[2].storedFolderIndex = 0xFFFE;
+    recipe.files[0].storedFolderIndex = 0xFFFD;
+    recipe.files[2].storedFolderIndex = 0xFFFE;
     TempDir dir;
-    writeFile(dir / "two.cab", cabcraft::build(spec));
+    writeFile(dir / "two.cab", cabcraft::build(recipe));
 
     const CopyRun run = copyCabinet(dir / "two.cab");
     EXPECT_FALSE(run.ok);
@@ -363,7 +363,7 @@ TEST(FdiSpanning, ContinuedFilesAreAnnouncedAndFailCleanly)
     EXPECT_EQ(run.events[5].psz1, "three.cab");
     EXPECT_EQ(run.events[5].psz2, "Disk 3");
     ASSERT_EQ(run.files.size(), 1u);
-    EXPECT_TRUE(run.files[0].data == spec.files[1].data);
+    EXPECT_TRUE(run.files[0].data == recipe.files[1].data);
 
     // Listing such a cabinet, and skipping the continued file, works.
     Policy skipContinued;
@@ -379,14 +379,14 @@ TEST(FdiIsCabinet, ReadsOnlyTheHeader)
 {
     const FdiApi &api = FdiApi::get();
     ASSERT_TRUE(api.error.empty()) << api.error;
-    cabcraft::Cabinet spec = craftedBase();
-    spec.setID = 777;
-    spec.cabinetIndex = 3;
-    spec.previous = {{"p.cab", "d"}};
-    spec.reserve = true;
-    spec.headerReserve = 4;
+    cabcraft::Cabinet recipe = craftedBase();
+    recipe.setID = 777;
+    recipe.cabinetIndex = 3;
+    recipe.previous = {{"p.cab", "d"}};
+    recipe.reserve = true;
+    recipe.headerReserve = 4;
     TempDir dir;
-    const std::string bytes = cabcraft::build(spec);
+    const std::string bytes = cabcraft::build(recipe);
     writeFile(dir / "good.cab", bytes);
     writeFile(dir / "empty.cab", "");
     writeFile(dir / "text.cab", "MSC but not a cabinet at all, just text that is long enough");

@@ -184,10 +184,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, FdiHostile, ::testing::ValuesIn(damages()),
 // every copy must fail, and none may misbehave on the way.
 TEST(FdiHostileTruncation, EveryCutFails)
 {
-    cabcraft::Cabinet spec;
-    spec.folders = {{cabcraft::kMszip, 2000, true}, {cabcraft::kStored, 700, true}};
-    spec.files = {{"a.htm", textBytes(5000, 51), 0}, {"b.bin", randomBytes(1500, 52), 1}, {"c.txt", "tail", 0}};
-    const std::string whole = cabcraft::build(spec);
+    cabcraft::Cabinet recipe;
+    recipe.folders = {{cabcraft::kMszip, 2000, true}, {cabcraft::kStored, 700, true}};
+    recipe.files = {{"a.htm", textBytes(5000, 51), 0}, {"b.bin", randomBytes(1500, 52), 1}, {"c.txt", "tail", 0}};
+    const std::string whole = cabcraft::build(recipe);
     TempDir dir;
     for (size_t length = 0; length < whole.size(); ++length) {
         // A new file each time: truncating and rewriting one file makes ext4
@@ -212,10 +212,10 @@ TEST(FdiHostileTruncation, EveryCutFails)
 // running for as long as the file count allows.
 TEST(FdiHostileWork, FilesListedBackwardsAreBounded)
 {
-    cabcraft::Cabinet spec;
-    spec.files = {{"block.bin", std::string(32768, 'z')}};
+    cabcraft::Cabinet recipe;
+    recipe.files = {{"block.bin", std::string(32768, 'z')}};
     cabcraft::Layout layout;
-    std::string cab = cabcraft::build(spec, &layout);
+    std::string cab = cabcraft::build(recipe, &layout);
     const size_t recordAt = layout.fileRecords[0];
     std::string record = cab.substr(recordAt, 16) + "x" + '\0';
     put32(record, kFileSize, 1);
@@ -263,14 +263,14 @@ class FdiContinuedSize : public ::testing::TestWithParam<ContinuedRow> {};
 
 TEST_P(FdiContinuedSize, HugeSizeIsCorruptNeverNegative)
 {
-    cabcraft::Cabinet spec = baseCabinet();
-    spec.files[1].storedFolderIndex = GetParam().folderIndex;
+    cabcraft::Cabinet recipe = baseCabinet();
+    recipe.files[1].storedFolderIndex = GetParam().folderIndex;
     if (GetParam().neighboursNamed) {
-        spec.previous = {{"prev.cab", "disk 1"}};
-        spec.next = {{"next.cab", "disk 3"}};
+        recipe.previous = {{"prev.cab", "disk 1"}};
+        recipe.next = {{"next.cab", "disk 3"}};
     }
     cabcraft::Layout layout;
-    std::string cab = cabcraft::build(spec, &layout);
+    std::string cab = cabcraft::build(recipe, &layout);
     put32(cab, layout.fileRecords[1] + kFileSize, 0x80000000u);
     TempDir dir;
     writeFile(dir / "continued.cab", cab);
@@ -299,10 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, FdiContinuedSize,
 TEST(FdiContinuedSize, ContinuedWithoutNeighbourIsCorrupt)
 {
     for (const uint16_t index : {uint16_t{0xFFFD}, uint16_t{0xFFFE}, uint16_t{0xFFFF}}) {
-        cabcraft::Cabinet spec = baseCabinet();
-        spec.files[2].storedFolderIndex = index;
+        cabcraft::Cabinet recipe = baseCabinet();
+        recipe.files[2].storedFolderIndex = index;
         TempDir dir;
-        writeFile(dir / "alone.cab", cabcraft::build(spec));
+        writeFile(dir / "alone.cab", cabcraft::build(recipe));
         const CopyRun run = copyCabinet(dir / "alone.cab");
         EXPECT_FALSE(run.ok) << index;
         EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET) << index;
@@ -321,15 +321,15 @@ TEST(FdiLongName, RefusedWholeBeyondTheLimitExtractedUpToIt)
         bool accepted;
     } rows[] = {{200, true}, {255, true}, {256, false}, {1000, false}};
     for (const auto &row : rows) {
-        cabcraft::Cabinet spec = baseCabinet();
-        spec.files[1].name = std::string(row.length - 4, 'n') + ".jpg";
+        cabcraft::Cabinet recipe = baseCabinet();
+        recipe.files[1].name = std::string(row.length - 4, 'n') + ".jpg";
         TempDir dir;
-        writeFile(dir / "long.cab", cabcraft::build(spec));
+        writeFile(dir / "long.cab", cabcraft::build(recipe));
         const CopyRun run = copyCabinet(dir / "long.cab");
         EXPECT_EQ(run.ok != FALSE, row.accepted) << row.length;
         if (row.accepted) {
             ASSERT_EQ(run.files.size(), 3u) << row.length;
-            EXPECT_EQ(run.files[1].name, spec.files[1].name);
+            EXPECT_EQ(run.files[1].name, recipe.files[1].name);
         } else {
             EXPECT_EQ(run.erf.erfOper, FDIERROR_CORRUPT_CABINET) << row.length;
             EXPECT_EQ(run.targetsOpened, 0) << row.length;
@@ -343,11 +343,11 @@ TEST(FdiLongName, RefusedWholeBeyondTheLimitExtractedUpToIt)
 // opened rather than after a long write.
 TEST(FdiHostileWork, BlockCountBeyondTheDataFailsBeforeWriting)
 {
-    cabcraft::Cabinet spec;
-    spec.folders = {{cabcraft::kStored}};
-    spec.files = {{"small.txt", "tiny"}, {"huge.bin", "0123456789"}};
+    cabcraft::Cabinet recipe;
+    recipe.folders = {{cabcraft::kStored}};
+    recipe.files = {{"small.txt", "tiny"}, {"huge.bin", "0123456789"}};
     cabcraft::Layout layout;
-    std::string cab = cabcraft::build(spec, &layout);
+    std::string cab = cabcraft::build(recipe, &layout);
     put16(cab, layout.folderRecords[0] + kFolderBlocks, 0xFFFF);
     put32(cab, layout.fileRecords[1] + kFileSize, 0xFFFF * 32768u - 4);
     TempDir dir;

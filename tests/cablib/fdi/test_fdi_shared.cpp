@@ -1,8 +1,8 @@
 // The sample packages and other projects' cabinets from the shared folder
 // list and extract as their manifests say.  Skipped where that folder is
 // absent.
-#include "testsupport.h"
 #include "sharedfolder.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 

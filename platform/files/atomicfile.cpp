@@ -1,5 +1,5 @@
 #include "platform/files/atomicfile.h"
-#include "platform/files/uniquefd.h"
+#include "platform/files/fdio.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -50,20 +50,6 @@ QByteArray resolveTarget(const QByteArray &path)
     return QByteArray(resolved);
 }
 
-bool writeAll(int fd, const char *data, size_t left)
-{
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 std::optional<QByteArray> readFd(int fd)
 {

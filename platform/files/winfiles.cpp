@@ -1,5 +1,5 @@
 #include "platform/files/winfiles.h"
-#include "platform/files/uniquefd.h"
+#include "platform/files/fdio.h"
 
 #include "platform/files/atomicfile.h"
 
@@ -179,20 +179,6 @@ struct DirCloser
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 bool copyContents(int from, int to)
 {

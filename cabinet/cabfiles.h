@@ -6,7 +6,9 @@
 // file data, only the entry list, its settings and the progress counters.
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -167,6 +169,9 @@ public:
     // ReadContents made of this cabinet which it never reached.  Files kept by
     // OnOverWriteFile are not among them.
     QStringList NotExtracted() const { return m_notExtracted; }
+    // The files the last Decompress wrote whole, by the paths it wrote them
+    // under, in the order written.
+    QStringList ExtractedFiles() const { return m_writtenPaths; }
     // Builds CABFile from the entry list.  False only when the cabinet module
     // cannot be loaded or lacks its entry points; ECABFileError when the
     // library fails; platform::PlatformError when a source cannot be opened.
@@ -273,6 +278,8 @@ private:
     bool m_metPartialFile = false;
     ExtractNames *m_extractNames = nullptr;
     QStringList m_notExtracted;
+    QStringList m_writtenPaths;
+    QSet<QString> m_writtenSet;
     // The cabinet whose entries CABFileContents holds, as ReadContents left it.
     QString m_listedCabinet;
     QString m_displayName;

@@ -337,7 +337,14 @@ public:
 
     static INT_PTR closeFile(TCABFile &self, const FDINOTIFICATION &info)
     {
-        self.m_openTargets.erase(info.hf);
+        if (const auto open = self.m_openTargets.find(info.hf); open != self.m_openTargets.end()) {
+            // A later entry of the same name replaced the file: it counts once.
+            if (!self.m_writtenSet.contains(open->second.path)) {
+                self.m_writtenSet.insert(open->second.path);
+                self.m_writtenPaths << open->second.path;
+            }
+            self.m_openTargets.erase(open);
+        }
         const QDateTime stamp = DosDateTime::toDateTime(info.date, info.time);
         // A stored time that is no time leaves the moment of extraction.
         if (stamp.isValid())
@@ -377,6 +384,8 @@ bool TCABFile::Decompress()
 {
     m_passMode = PassMode::Extract;
     m_notExtracted.clear();
+    m_writtenPaths.clear();
+    m_writtenSet.clear();
     return ProcessCabinet() == 0;
 }
 

@@ -163,7 +163,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     request.selectedPackagePath = selected.selectedPackagePath;
     request.selectedPackageName = selected.selectedPackageName;
     request.selectionProblem = selected.selectionProblem;
-    request.dialogFileName = selected.dialogFileName;
+    request.unpackedFiles = selected.unpackedFiles;
     request.oldCollection = selected.oldCollection;
     request.oldTitle = selected.oldTitle;
     request.registryID = selected.registryID;

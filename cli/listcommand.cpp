@@ -41,6 +41,13 @@ void describe(TCABFile &cabinet, Listing &listing)
     const QuietCabinetMessages quiet;
     cabinet.setTargetPath(folder.path());
     cabinet.Decompress();
+    // A package the library could not read to its end (a bad checksum, cut
+    // short, a part of a set, an unknown compression) is damaged: what was
+    // read of it is not its description.
+    if (cabinet.LastFailure() != TCABFile::Failure::None) {
+        listing.error = cabinet.ErrorString();
+        return;
+    }
     const PackageDescription description = cli::readDescription(folder.path());
     listing.collection = description.collection;
     listing.title = description.title;
@@ -71,6 +78,23 @@ Listing listPackage(const QString &package)
     return listing;
 }
 
+// Text from the package (or the command line) for the terminal: a control
+// character there would clear the screen or forge a line of the listing, so
+// each is shown as \xHH.  The JSON output escapes them its own way.
+QString shown(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
+            out += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString dateText(const QDateTime &date)
 {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
@@ -78,14 +102,14 @@ QString dateText(const QDateTime &date)
 
 void printText(const Listing &listing)
 {
-    printOut(listing.package + u':');
-    printOut(QStringLiteral("  Collection: %1").arg(listing.collection));
-    printOut(QStringLiteral("  Title:      %1").arg(listing.title));
-    printOut(QStringLiteral("  ID:         %1").arg(listing.id));
+    printOut(shown(listing.package) + u':');
+    printOut(QStringLiteral("  Collection: %1").arg(shown(listing.collection)));
+    printOut(QStringLiteral("  Title:      %1").arg(shown(listing.title)));
+    printOut(QStringLiteral("  ID:         %1").arg(shown(listing.id)));
     printOut(QStringLiteral("  %1  %2  Name").arg(QStringLiteral("Size"), 10).arg(QStringLiteral("Date"), -19));
     qint64 total = 0;
     for (const ListedFile &file : listing.files) {
-        printOut(QStringLiteral("  %1  %2  %3").arg(file.size, 10).arg(dateText(file.date), -19).arg(file.name));
+        printOut(QStringLiteral("  %1  %2  %3").arg(file.size, 10).arg(dateText(file.date), -19).arg(shown(file.name)));
         total += file.size;
     }
     printOut(QStringLiteral("  %1 files, %2 bytes").arg(listing.files.size()).arg(total));

@@ -126,12 +126,30 @@ void rewritePage(const QString &workingFolder, const FlavorValues &values)
                     [&values](const QString &line) { return flavorLine(line, values); });
 }
 
-// Packs every file of the working folder into the new cabinet there and
-// reads it back.  Empty on success, else why not; no cabinet is left then.
-// A selected package that itself lies in the working folder (Select leaves it
-// there) is not part of the package's contents and is left out.
+// The files Select wrote into sub-folders of the working folder, as entries
+// under their folders: the original held them, and they would be lost with
+// it when only the folder's own files were packed.
+void addUnpackedSubfolderFiles(TCABFileContents &contents, const QString &workingFolder,
+                               const QStringList &unpackedFiles)
+{
+    for (const QString &relative : unpackedFiles) {
+        const qsizetype slash = relative.lastIndexOf(u'/');
+        const QString path = AddBackslash(workingFolder) + relative;
+        if (slash < 0 || !platform::isRegularFile(path))
+            continue;
+        TCABFileEntry *entry = contents.Add();
+        entry->Name = path;
+        entry->RelPath = relative.left(slash);
+    }
+}
+
+// Packs every file of the working folder, and those Select wrote into its
+// sub-folders, into the new cabinet there and reads it back.  Empty on
+// success, else why not; no cabinet is left then.  A selected package that
+// itself lies in the working folder (Select leaves it there) is not part of
+// the package's contents and is left out.
 QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QString &cabinetPath,
-                     const QString &selectedPackagePath)
+                     const QString &selectedPackagePath, const QStringList &unpackedFiles)
 {
     TCABFileContents &contents = *cabinet.CABFileContents();
     contents.Clear();
@@ -147,6 +165,7 @@ QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QStr
         for (const QString &name : kept)
             contents.Add()->Name = name;
     }
+    addUnpackedSubfolderFiles(contents, workingFolder, unpackedFiles);
     const int packed = contents.Count();
     cabinet.setTargetPath(workingFolder);
     cabinet.setCABFile(cabinetPath);
@@ -294,10 +313,17 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     moveClientIndexFilesAside(request.clientDataFolder);
     const FlavorValues page{request.selectedPackageName, names.fileEntry, request.oldCollection,
                             values.collection,           request.oldTitle, names.numberedTitle};
+    // Without an ID the key would be the kind's own, which every package of
+    // the kind shares: writing there would change what the client shows for
+    // all of them.  Such a package is converted without the registry step.
+    const bool hasRegistryID = !request.registryID.trimmed().isEmpty();
+    if (!hasRegistryID)
+        result.warnings << translated(noRegistryIdMessage);
     try {
-        writeRegistryEntry(registry,
-                           contentKey + QString::fromLatin1(kind.registryName) + u'\\' + request.registryID,
-                           values, names);
+        if (hasRegistryID)
+            writeRegistryEntry(registry,
+                               contentKey + QString::fromLatin1(kind.registryName) + u'\\' + request.registryID,
+                               values, names);
         RenameTildeFiles(request.workingFolder, everyName);
         describePackage(request.workingFolder, values, names);
         rewritePage(request.workingFolder, page);
@@ -306,7 +332,8 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     }
 
     const QString cabinetPath = AddBackslash(request.workingFolder) + names.cabinetName;
-    const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath, request.selectedPackagePath);
+    const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath, request.selectedPackagePath,
+                                         request.unpackedFiles);
     if (!failure.isEmpty())
         return failed(result, ConvertOutcome::Failed,
                       translated(buildFailedMessage).arg(failure, request.selectedPackageName));
@@ -317,10 +344,11 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
         return failed(result, ConvertOutcome::Failed,
                       translated(moveFailedMessage).arg(names.targetPath, request.selectedPackageName));
     }
-    // Only now, with the new package in its place, may the selected one go.
-    if (!request.dialogFileName.isEmpty() && platform::fileExists(request.dialogFileName)
-        && !platform::deleteFile(request.dialogFileName))
-        result.warnings << translated(selectedNotDeletedMessage).arg(request.dialogFileName);
+    // Only now, with the new package in its place, may the selected one go:
+    // the package the working folder came from, not whatever the open dialog
+    // names since (a cancelled or failed Select changes the dialog alone).
+    if (platform::fileExists(request.selectedPackagePath) && !platform::deleteFile(request.selectedPackagePath))
+        result.warnings << translated(selectedNotDeletedMessage).arg(request.selectedPackagePath);
 
     shell.open(names.targetPath, request.ownerWindow);
     DeleteFiles(request.workingFolder, everyName);

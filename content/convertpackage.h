@@ -51,6 +51,9 @@ inline const QString buildFailedMessage =
 // %1 the target path, %2 the selected package's name.
 inline const QString moveFailedMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package could not be put in place as %1.\n\n%2 is unchanged."));
+// A note after a conversion of a package without an ID.
+inline const QString noRegistryIdMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "The package has no ID, so the mail client's registry was not changed."));
 // A warning after a conversion: %1 the selected package's path.
 inline const QString selectedNotDeletedMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package is in place, but %1 could not be deleted (read-only or in use)."));
@@ -62,10 +65,12 @@ struct ConvertRequest
     QString clientDataFolder;
     QString workingFolder;
     QString programFolder; // ends with the separator
+    // The package whose contents the working folder holds: Convert deletes it
+    // once the new one is in place, whatever the open dialog did since.
     QString selectedPackagePath;
     QString selectedPackageName;
     QString selectionProblem; // non-empty: the package was not read whole
-    QString dialogFileName;   // the file Convert deletes once the new one is in place
+    QStringList unpackedFiles; // what Select wrote, relative to the working folder
     QString oldCollection;
     QString oldTitle;
     QString newCollection;

@@ -5,6 +5,7 @@
 #include "content/version.h"
 
 #include <QString>
+#include <QStringList>
 
 struct ProgramState
 {
@@ -27,6 +28,8 @@ struct ProgramState
     // was not read (a damaged package).  Convert refuses such a selection, so
     // a partial copy never takes the original's place.
     QString selectionProblem;
+    // What the last Select unpacked, relative to the working folder.
+    QStringList unpackedFiles;
     // The Replace value of the last Sound package selected.
     QString soundFileName;
 };

@@ -209,7 +209,20 @@ struct UnpackReport
 {
     QString problem; // for selectionProblem; empty when all was read
     QString warning; // for the user; empty when there is nothing to say
+    QStringList unpacked; // the files written, relative to the working folder
 };
+
+QStringList relativeTo(const QString &folder, const QStringList &paths)
+{
+    const QDir base(folder);
+    QStringList relative;
+    for (const QString &path : paths) {
+        const QString name = base.relativeFilePath(path);
+        if (!name.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(name))
+            relative << name;
+    }
+    return relative;
+}
 
 QStringList displayedNames(const QStringList &names)
 {
@@ -262,7 +275,7 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
     const QString spared = liesDirectlyIn(packagePath, working) ? QFileInfo(packagePath).fileName() : QString();
     deleteFilesSparing(working, QStringLiteral("*.*"), spared);
     if (!platform::directoryExists(working))
-        return {QStringLiteral("The working folder \"%1\" does not exist.").arg(working), QString()};
+        return {QStringLiteral("The working folder \"%1\" does not exist.").arg(working), QString(), {}};
 
     // A package in the working folder named like its working cabinet already
     // is one.
@@ -288,6 +301,7 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
         // other package read only in part.
         cabinet.Decompress();
         report = reportOf(cabinet);
+        report.unpacked = relativeTo(working, cabinet.ExtractedFiles());
     }
     deleteFilesSparing(working, QStringLiteral("*.cab"), spared);
     // "*.cab" misses a working cabinet named from a longer or shorter
@@ -363,6 +377,7 @@ SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet)
     const QString working = request.workingFolder;
     const UnpackReport report = unpackIntoWorkingFolder(working, packagePath, packageName, cabinet);
     result.selectionProblem = report.problem;
+    result.unpackedFiles = report.unpacked;
 
     const PackageDescription description(working);
     result.oldCollection = description.read(general, QStringLiteral("Collection"));

@@ -57,6 +57,10 @@ struct SelectResult
     QString selectedPackageName;
     // Empty when the whole package was unpacked; else what was not read.
     QString selectionProblem;
+    // The files the unpacking wrote, relative to the working folder with "/"
+    // between folders: Convert packs those in sub-folders along with the
+    // folder's own files.
+    QStringList unpackedFiles;
     // Set for a Sound package only; other kinds leave the sound file name.
     std::optional<QString> soundFileName;
 

@@ -113,7 +113,12 @@ bool unpack(const QString &package, const QString &scratchFolder, Plan &plan, QS
         error = QStringLiteral("%1 is no content package: %2").arg(package, cabinet.ErrorString());
         return false;
     }
-    cabinet.Decompress();
+    // A damaged package, or one beyond the limits, gets no picture: what was
+    // read of it is not what it shows.
+    if (!cabinet.Decompress() || cabinet.LastFailure() != TCABFile::Failure::None) {
+        error = QStringLiteral("%1 was not read whole: %2").arg(package, cabinet.ErrorString());
+        return false;
+    }
     const int kind = content::kindForPackagePath(package).value_or(kindByContents(scratchFolder));
     plan = planFor(kind, scratchFolder);
     return true;

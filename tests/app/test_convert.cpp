@@ -324,6 +324,44 @@ TEST_F(ConvertWindowTest, EverySamplePackageConverts)
     }
 }
 
+// Convert replaces the package whose contents the window shows, whatever the
+// open dialog did since: a cancelled Select and a Select of a name that is no
+// file change the dialog's name only, and the package shown is the one that
+// goes, so no two packages are left with one ID.
+TEST_F(ConvertWindowTest, ASelectThatChangedNothingLeavesTheShownPackageToBeReplaced)
+{
+    const struct
+    {
+        const char *why;
+        std::optional<QString> second; // the second Select's answer; none: cancelled
+    } rows[] = {
+        {"cancelled", std::nullopt},
+        {"a name that is no file", QStringLiteral("nothere.imf")},
+    };
+    auto window = openWindow();
+    int number = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString id = QString::number(700000 + ++number);
+        const QString shown = kindFolder(content::kindLetter) + QStringLiteral("/plage%1.imf").arg(number);
+        makePackage(shown, {{"Content.ini", contentIni("Mer", "Plage", id.toUtf8().constData())}, {"Flavor.htm", "<p>plage</p>"}});
+        ASSERT_TRUE(selectThroughDialog(*window, content::kindLetter, shown));
+        const std::optional<QString> second =
+            row.second ? std::optional<QString>(kindFolder(content::kindLetter) + u'/' + *row.second) : std::nullopt;
+        MessageBoxWatch notFound;
+        ASSERT_TRUE(selectThroughDialog(*window, content::kindLetter, second));
+        ASSERT_EQ(window->edtOldTitle->text(), QStringLiteral("Plage"));
+
+        const QString title = QStringLiteral("Sable %1").arg(number);
+        EXPECT_TRUE(convert(*window, QStringLiteral("Vacances"), title).empty());
+
+        const QString target = kindFolder(content::kindLetter) + QStringLiteral("/_vacances-sable_%1.imf").arg(number);
+        EXPECT_TRUE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(shown)) << "the package shown must give way to the new one";
+        EXPECT_EQ(registryValue(content::kindLetter, id, "Display"), title);
+    }
+}
+
 TEST_F(ConvertWindowTest, ConvertBeforeAnySelectShowsTheNoticeAndChangesNothing)
 {
     writeBytes(kindFolder(content::kindLetter) + "/summer.imf", "package");

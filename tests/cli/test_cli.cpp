@@ -175,6 +175,65 @@ TEST_F(CliTest, ListShowsStoredFilesAndTheDescription)
     EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
 }
 
+// A package whose files cannot all be read is reported as damaged, never
+// listed with what happened to be read of it: an "error" member, a message,
+// status 1.  The headers stay intact in every row, so the file table lists.
+TEST_F(CliTest, ListReportsADamagedPackage)
+{
+    const QString whole = path(QStringLiteral("whole.imf"));
+    Files files = letterFiles();
+    QByteArray noise(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + (i >> 7) * 104729) & 0xFF);
+    files.insert(QStringLiteral("zz noise.bin"), noise);
+    makePackage(whole, files);
+    const QByteArray bytes = readFile(whole);
+    const struct
+    {
+        const char *why;
+        QByteArray bytes;
+    } rows[] = {
+        {"a bad checksum", QByteArray(bytes).replace(bytes.size() - 1000, 4, "\xde\xad\xbe\xef")},
+        {"cut short", bytes.left(bytes.size() * 2 / 3)},
+        // CFFOLDER.typeCompress of the one folder: no compression there is.
+        {"an unknown compression", QByteArray(bytes).replace(42, 2, QByteArray("\x0f\x00", 2))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        const QString package = path(QStringLiteral("damaged.imf"));
+        writeFile(package, row.bytes);
+        const CliRun json = run({QStringLiteral("list"), QStringLiteral("--json"), package});
+        EXPECT_EQ(json.status, 1) << json.out.toStdString();
+        const QJsonObject listing = QJsonDocument::fromJson(json.out.toUtf8()).array().at(0).toObject();
+        EXPECT_TRUE(listing.contains(QStringLiteral("error"))) << json.out.toStdString();
+        EXPECT_TRUE(json.err.contains(QStringLiteral("damaged.imf"))) << json.err.toStdString();
+        const CliRun text = run({QStringLiteral("list"), package});
+        EXPECT_EQ(text.status, 1);
+    }
+    EXPECT_EQ(run({QStringLiteral("list"), whole}).status, 0);
+}
+
+// Stored names go to the terminal with their control characters shown, so a
+// hostile name can neither clear the screen nor forge a line of the listing.
+TEST_F(CliTest, ListShowsControlCharactersEscaped)
+{
+    const QString package = path(QStringLiteral("odd.imf"));
+    makePackage(package, {{QStringLiteral("Content.ini"), contentIni(QStringLiteral("A\x1b[2J"), QStringLiteral("T"), QStringLiteral("1"))},
+                          {QStringLiteral("a\x1b[2Jb.txt"), "x"},
+                          {QStringLiteral("x\n   1  2000-01-01 00:00:00  forged.txt"), "y"}});
+    const CliRun text = run({QStringLiteral("list"), package});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_FALSE(text.out.contains(QChar(0x1b))) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("a\\x1b[2Jb.txt"))) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Collection: A\\x1b[2J"))) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("x\\x0a   1  2000-01-01 00:00:00  forged.txt")));
+    for (const QString &line : text.out.split(u'\n'))
+        EXPECT_FALSE(line.trimmed().startsWith(QStringLiteral("1  2000"))) << "a forged line";
+    // JSON keeps the names as stored.
+    const CliRun json = run({QStringLiteral("list"), QStringLiteral("--json"), package});
+    EXPECT_TRUE(json.out.contains(QStringLiteral("a\\u001b[2Jb.txt"))) << json.out.toStdString();
+}
+
 TEST_F(CliTest, ExtractWritesEveryFileAndRefusesNamesOutsideTheFolder)
 {
     const QString package = path(QStringLiteral("summer.imf"));

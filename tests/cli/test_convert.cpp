@@ -172,6 +172,42 @@ TEST_F(ConvertTest, ParallelJobsNeverShareANumberAndOneFailureStopsNothing)
     EXPECT_TRUE(result.out.contains(QStringLiteral("[25/25] "))) << result.out.toStdString();
 }
 
+// A package that stores files in sub-folders keeps them: the new package holds
+// every file of the original, under the names they were stored with, and
+// cabextract reads them back the same.
+TEST_F(ConvertTest, FilesInSubFoldersAreKept)
+{
+    const QString package = path(QStringLiteral("deep.imf"));
+    Files files = makeOwnPackage(QStringLiteral("deep.imf"), QStringLiteral("Deep"), QStringLiteral("Sea"), QStringLiteral("{S}"));
+    files.insert(QStringLiteral("images/a.gif"), "GIF89a one");
+    files.insert(QStringLiteral("images/more/b.gif"), "GIF89a two");
+    Files stored = files;
+    stored.remove(QStringLiteral("images/a.gif"));
+    stored.remove(QStringLiteral("images/more/b.gif"));
+    stored.insert(QStringLiteral("images\\a.gif"), files.value(QStringLiteral("images/a.gif")));
+    stored.insert(QStringLiteral("images\\more\\b.gif"), files.value(QStringLiteral("images/more/b.gif")));
+    makePackage(package, stored);
+
+    const CliRun result = run({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
+                               QStringLiteral("--title"), QStringLiteral("Shore"), QStringLiteral("--no-open"), package});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    const QString target = m_client + QStringLiteral("/Letter/_deep-shore.imf");
+    ASSERT_TRUE(QFile::exists(target));
+    const CliRun listed = run({QStringLiteral("list"), QStringLiteral("--json"), target});
+    QStringList names;
+    for (const QJsonValue &file : QJsonDocument::fromJson(listed.out.toUtf8()).array().at(0)[QStringLiteral("files")].toArray())
+        names << file[QStringLiteral("name")].toString();
+    EXPECT_TRUE(names.contains(QStringLiteral("images\\a.gif"))) << names.join(u' ').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("images\\more\\b.gif"))) << names.join(u' ').toStdString();
+    if (haveTool(QStringLiteral("cabextract"))) {
+        const QString theirs = path(QStringLiteral("theirs"));
+        ASSERT_EQ(runTool(QStringLiteral("cabextract"), {QStringLiteral("-q"), QStringLiteral("-d"), theirs, target}), 0);
+        const Files after = filesBelow(theirs);
+        EXPECT_EQ(after.value(QStringLiteral("images/a.gif")), files.value(QStringLiteral("images/a.gif")));
+        EXPECT_EQ(after.value(QStringLiteral("images/more/b.gif")), files.value(QStringLiteral("images/more/b.gif")));
+    }
+}
+
 // Without --no-open each new package is handed to the desktop's "open",
 // here a stand-in for xdg-open that notes what it was given.
 TEST_F(ConvertTest, HandsEachNewPackageToTheDesktop)

@@ -154,7 +154,6 @@ protected:
             writeBytes(m_working + "/" + name, bytes);
         m_request.selectedPackagePath = m_selected;
         m_request.selectedPackageName = "summer.imf";
-        m_request.dialogFileName = m_selected;
         m_request.oldCollection = collection;
         m_request.oldTitle = title;
         m_request.registryID = "100417";
@@ -260,6 +259,36 @@ TEST_F(ConvertTest, AReadOnlySelectedPackageStaysAndTheUserIsWarned)
     EXPECT_EQ(result.warnings, QStringList{selectedNotDeletedMessage.arg(m_selected)});
     EXPECT_TRUE(QFileInfo::exists(m_selected));
     EXPECT_TRUE(QFileInfo::exists(result.targetPath));
+}
+
+// Without an ID the package's key would be the kind's own, shared by every
+// package of the kind: nothing is written there, the package is converted
+// all the same, and the outcome says that the registry was left alone.
+TEST_F(ConvertTest, APackageWithoutAnIdLeavesTheRegistryAlone)
+{
+    const char *kindKey = "Software\\IncrediMail\\Content\\Letter";
+    for (const char *id : {"", "   "}) {
+        SCOPED_TRACE(id);
+        QTemporaryDir root;
+        prepare(root.path());
+        selectUnpacked(smallPackage);
+        m_request.registryID = id;
+        m_request.newCollection = "Holidays";
+        m_request.newTitle = "Beach";
+        m_registry.plant(platform::RootKey::CurrentUser, kindKey, "Display",
+                         {platform::RegistryValue::Kind::String, "the kind's own"});
+        const int writes = m_registry.writeCount();
+
+        const ConvertResult result = convert();
+
+        EXPECT_EQ(result.outcome, ConvertOutcome::Converted) << result.error.toStdString();
+        EXPECT_EQ(result.warnings, QStringList{noRegistryIdMessage});
+        EXPECT_EQ(m_registry.writeCount(), writes);
+        EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, kindKey, "Display"), "the kind's own");
+        EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, kindKey, "Collection"), std::nullopt);
+        EXPECT_TRUE(QFileInfo::exists(m_client + "/Letter/_holidays-beach.imf"));
+        EXPECT_FALSE(QFileInfo::exists(m_selected));
+    }
 }
 
 // Another program takes the chosen name while Convert is at work (here: at

@@ -97,7 +97,6 @@ TEST_F(WineClientTest, ConvertWritesTheEntryWineSeesWithTheServerStoppedAndRunni
         request.programFolder = working.path() + "/";
         request.selectedPackagePath = selected;
         request.selectedPackageName = "summer.imf";
-        request.dialogFileName = selected;
         request.oldCollection = "Seasons";
         request.oldTitle = "Summer";
         request.newCollection = QStringLiteral("Fr\u00fchling");

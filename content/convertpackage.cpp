@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
@@ -149,7 +150,7 @@ void addUnpackedSubfolderFiles(TCABFileContents &contents, const QString &workin
 // itself lies in the working folder (Select leaves it there) is not part of
 // the package's contents and is left out.
 QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QString &cabinetPath,
-                     const QString &selectedPackagePath, const QStringList &unpackedFiles)
+                     const QString &selectedPackagePath, const QStringList &unpackedFiles, int &packedFiles)
 {
     TCABFileContents &contents = *cabinet.CABFileContents();
     contents.Clear();
@@ -167,6 +168,7 @@ QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QStr
     }
     addUnpackedSubfolderFiles(contents, workingFolder, unpackedFiles);
     const int packed = contents.Count();
+    packedFiles = packed;
     cabinet.setTargetPath(workingFolder);
     cabinet.setCABFile(cabinetPath);
     QString failure;
@@ -190,6 +192,27 @@ QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QStr
     if (!failure.isEmpty())
         platform::deleteFile(cabinetPath);
     return failure;
+}
+
+// The new package where it now lies, unpacked whole into a private folder:
+// every block decoded and its checksum checked, every file there.  A copy to
+// another file system, or a disk that wrote what it should not, shows here,
+// before the original goes.  Empty when it reads back whole, else why not.
+QString readBackWhole(const QString &packagePath, int packedFiles)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return QStringLiteral("No private folder to read the new package back into: %1").arg(scratch.errorString());
+    TCABFile reader;
+    reader.setCABFile(packagePath);
+    reader.setTargetPath(scratch.path());
+    if (!reader.Decompress() || reader.LastFailure() != TCABFile::Failure::None)
+        return reader.ErrorString();
+    if (reader.ExtractedFiles().size() != packedFiles)
+        return QStringLiteral("The new package gives back %1 of the %2 files.")
+            .arg(reader.ExtractedFiles().size())
+            .arg(packedFiles);
+    return {};
 }
 
 ConvertResult failed(ConvertResult result, ConvertOutcome outcome, const QString &error)
@@ -332,8 +355,9 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     }
 
     const QString cabinetPath = AddBackslash(request.workingFolder) + names.cabinetName;
+    int packedFiles = 0;
     const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath, request.selectedPackagePath,
-                                         request.unpackedFiles);
+                                         request.unpackedFiles, packedFiles);
     if (!failure.isEmpty())
         return failed(result, ConvertOutcome::Failed,
                       translated(buildFailedMessage).arg(failure, request.selectedPackageName));
@@ -343,6 +367,11 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
         platform::deleteFile(cabinetPath);
         return failed(result, ConvertOutcome::Failed,
                       translated(moveFailedMessage).arg(names.targetPath, request.selectedPackageName));
+    }
+    if (const QString unread = readBackWhole(names.targetPath, packedFiles); !unread.isEmpty()) {
+        platform::deleteFile(names.targetPath);
+        return failed(result, ConvertOutcome::Failed,
+                      translated(readBackFailedMessage).arg(names.targetPath, unread, request.selectedPackageName));
     }
     // Only now, with the new package in its place, may the selected one go:
     // the package the working folder came from, not whatever the open dialog

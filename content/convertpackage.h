@@ -54,6 +54,10 @@ inline const QString moveFailedMessage = QStringLiteral(
 // A note after a conversion of a package without an ID.
 inline const QString noRegistryIdMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The package has no ID, so the mail client's registry was not changed."));
+// %1 the target path, %2 why it did not read back, %3 the selected package's name.
+inline const QString readBackFailedMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "The new package did not read back whole from %1 (%2), so it was removed.\n\n%3 is "
+                                 "unchanged."));
 // A warning after a conversion: %1 the selected package's path.
 inline const QString selectedNotDeletedMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package is in place, but %1 could not be deleted (read-only or in use)."));

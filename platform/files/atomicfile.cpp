@@ -68,11 +68,6 @@ std::optional<QByteArray> readFd(int fd)
     }
 }
 
-bool syncFolder(const QByteArray &folder)
-{
-    UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.valid() && ::fsync(fd.get()) == 0;
-}
 
 } // namespace
 

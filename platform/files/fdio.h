@@ -1,6 +1,10 @@
 #pragma once
 // What the file layers here share about plain descriptors: a guard that
-// closes one, so that no early return leaks it, and a write of all bytes.
+// closes one, so that no early return leaks it, a write of all bytes, and a
+// folder's flush.
+#include <QByteArray>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +29,13 @@ public:
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
+    // Closes the descriptor held, if any, and holds `fd` instead.
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
     // Hands the descriptor over; the guard no longer closes it.
     int release()
     {
@@ -52,6 +63,13 @@ inline bool writeAll(int fd, const char *data, size_t size)
         size -= static_cast<size_t>(written);
     }
     return true;
+}
+
+// Flushes a folder's entries (a file made, renamed or removed in it) to disk.
+inline bool syncFolder(const QByteArray &folder)
+{
+    UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
 } // namespace platform

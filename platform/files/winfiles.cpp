@@ -4,6 +4,7 @@
 #include "platform/files/atomicfile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -198,33 +200,96 @@ bool copyContents(int from, int to)
     }
 }
 
-// Copies the open source into a new file at `target` that must not exist yet
-// (O_EXCL), with the source's permission bits and modification time, as the
-// Windows copy keeps the last-write time.  Removes what it made on failure.
-bool copyToNewFile(int sourceFd, const struct stat &sourceStat, const QByteArray &target)
+// Whether two open files hold the same bytes, each read from its start.
+bool sameContents(int a, int b)
 {
-    UniqueFd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, sourceStat.st_mode & 07777));
-    if (out.get() < 0)
-        return false;
-    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    const bool ok = copyContents(sourceFd, out.get()) && ::fchmod(out.get(), sourceStat.st_mode & 07777) == 0
-                    && ::futimens(out.get(), times) == 0 && ::close(out.release()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(target.constData());
-        errno = error;
+    constexpr size_t kChunk = 1 << 17;
+    std::unique_ptr<char[]> left(new char[kChunk]), right(new char[kChunk]);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(a, left.get(), kChunk, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        ssize_t other = 0;
+        while (other < got) {
+            const ssize_t n = ::pread(b, right.get() + other, size_t(got - other), at + other);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            other += n;
+        }
+        if (got == 0) {
+            char extra;
+            return ::pread(b, &extra, 1, at) == 0;
+        }
+        if (std::memcmp(left.get(), right.get(), size_t(got)) != 0)
+            return false;
+        at += got;
     }
-    return ok;
 }
 
+// Renames without ever replacing: of two renames to one free name exactly
+// one succeeds.  Where the file system cannot rename so, a hard link, which
+// fails when the target exists, is the atomic test-and-set.
+bool renameNoReplace(const QByteArray &source, const QByteArray &target)
+{
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    struct stat st;
+    if (::lstat(source.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    if (::unlink(source.constData()) != 0) {
+        ::unlink(target.constData());
+        return false;
+    }
+    return true;
+}
+
+// A move to another file system is a copy, and a copy cut short (a kill, a
+// full disk, a pulled drive) must never stand under the target's name: the
+// copy is written beside the target under a hidden name, flushed, compared
+// byte for byte with the source, and only then renamed to the target (never
+// over a file of that name) and its folder flushed.  The source goes last.
 bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to)
 {
     UniqueFd in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    if (!copyToNewFile(in.get(), st, to))
+    struct stat existing;
+    if (::lstat(to.constData(), &existing) == 0) {
+        errno = EEXIST;
         return false;
+    }
+    const qsizetype slash = to.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : to.left(slash);
+    QByteArray part;
+    UniqueFd out;
+    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
+        part = folder + "/.qbx." + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        out.reset(::open(part.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+        if (!out.valid() && errno != EEXIST)
+            return false;
+    }
+    if (!out.valid())
+        return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const bool copied = copyContents(in.get(), out.get()) && ::fsync(out.get()) == 0
+                        && sameContents(in.get(), out.get()) && ::fchmod(out.get(), st.st_mode & 07777) == 0
+                        && ::futimens(out.get(), times) == 0 && ::close(out.release()) == 0;
+    if (!copied || !renameNoReplace(part, to)) {
+        const int error = errno;
+        ::unlink(part.constData());
+        errno = error;
+        return false;
+    }
+    syncFolder(folder);
     if (::unlink(from.constData()) != 0) {
         // Keep one copy only: the source stays where it was.
         ::unlink(to.constData());
@@ -339,24 +404,10 @@ bool moveFile(const QString &from, const QString &to)
     const QByteArray target = nativePath(to);
     if (source.isEmpty() || target.isEmpty())
         return false;
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (renameNoReplace(source, target))
         return true;
-    if (errno == EXDEV) // Windows moves a file to another volume by copying it
-        return moveAcrossFileSystems(source, target);
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    // The file system cannot rename without replacing.  A hard link fails
-    // when the target exists, so it is the atomic test-and-set there.
-    struct stat st;
-    if (::lstat(source.constData(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
-    if (::link(source.constData(), target.constData()) != 0)
-        return false;
-    if (::unlink(source.constData()) != 0) {
-        ::unlink(target.constData());
-        return false;
-    }
-    return true;
+    // Windows moves a file to another volume by copying it.
+    return errno == EXDEV && moveAcrossFileSystems(source, target);
 }
 
 bool copyFile(const QString &from, const QString &to)

@@ -2,13 +2,17 @@
 #include "platform/files/winfiles.h"
 #include "testhelpers.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <thread>
 
@@ -300,6 +304,60 @@ TEST_F(WinFilesTest, MoveAcrossFileSystems)
     EXPECT_FALSE(moveFile(again, to)) << "no replacing across file systems either";
     EXPECT_EQ(readBytes(to), "cabinet bytes");
     EXPECT_EQ(readBytes(again), "second");
+}
+
+// A move to another file system killed at any moment leaves the target name
+// empty or holding the whole file, never a piece of it, and the source is
+// gone only once the whole copy stands under the target's name.
+TEST_F(WinFilesTest, AMoveAcrossFileSystemsKilledLeavesNoPieceUnderTheTargetsName)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/quillbox-move-XXXXXX"));
+    struct stat here, there;
+    if (!other.isValid() || ::stat(QFile::encodeName(m_dir.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    QByteArray bytes(24 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 2654435761u) >> 13);
+    // How long one move takes here, so that the kills spread over it.
+    const QString probe = other.filePath(QStringLiteral("probe.cab"));
+    writeBytes(probe, bytes);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(moveFile(probe, path(QStringLiteral("probe.imf"))));
+    const qint64 moveNs = timer.nsecsElapsed();
+    QFile::remove(path(QStringLiteral("probe.imf")));
+    int whole = 0, none = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const QString from = other.filePath(QStringLiteral("new%1.cab").arg(round));
+        const QString to = path(QStringLiteral("new%1.imf").arg(round));
+        writeBytes(from, bytes);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(moveFile(from, to) ? 0 : 1);
+        // From the start of the copy to well after its end.
+        ::usleep(useconds_t(moveNs / 1000 * round / 10));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool sourceThere = QFile::exists(from);
+        if (QFile::exists(to)) {
+            EXPECT_EQ(readBytes(to), bytes) << "a piece of the file under the target's name";
+            ++whole;
+        } else {
+            EXPECT_TRUE(sourceThere) << "the file is gone from both places";
+            ++none;
+        }
+        QFile::remove(from);
+        QFile::remove(to);
+    }
+    // What a killed copy leaves is hidden and is no package's name.
+    for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(name.startsWith(QStringLiteral(".qbx."))) << name.toStdString();
+    EXPECT_GT(none, 0) << "no kill came during the copy";
+    EXPECT_GT(whole, 0) << "no move finished";
 }
 
 // ------------------------------------------------------------------ copy

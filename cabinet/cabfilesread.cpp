@@ -308,6 +308,14 @@ public:
         if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
             base += QLatin1Char('/');
         const ExtractNames::Target target = self.m_extractNames->resolve(base, usable);
+        // The name is inside the target as text; on disk a folder on its way
+        // may be a link to anywhere (planted by a package's earlier files or
+        // by someone else), and creating through it would write outside.
+        if (passesThroughLink(base, target.path)) {
+            self.m_refused.emplace_back(stored, QStringLiteral("a folder on its way there is a link"));
+            self.m_notExtracted << stored;
+            return 0;
+        }
         // A failure shows up as the target's creation failing just below.
         TCABFile::CreateFolderPath(QFileInfo(QDir::current(), target.path).absolutePath());
 
@@ -333,6 +341,21 @@ public:
         self.m_currentFileSize = info.cb;
         ActiveCABFile = &self;
         return handle;
+    }
+
+    // True when a folder between `base` and the file at `path` (below it) is
+    // a symbolic link; `base` itself may be one, as the user chose it.
+    static bool passesThroughLink(const QString &base, const QString &path)
+    {
+        const QStringList steps = path.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString folder = base;
+        for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+            folder += steps[i];
+            if (platform::isSymbolicLink(folder))
+                return true;
+            folder += QLatin1Char('/');
+        }
+        return false;
     }
 
     static INT_PTR closeFile(TCABFile &self, const FDINOTIFICATION &info)

@@ -398,6 +398,12 @@ bool deleteFile(const QString &path)
     return ::unlink(native.constData()) == 0;
 }
 
+bool isSymbolicLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(nativePath(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool moveFile(const QString &from, const QString &to)
 {
     const QByteArray source = nativePath(from);

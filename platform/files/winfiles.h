@@ -48,6 +48,9 @@ bool fileExists(const QString &path);
 // A regular file (or a link to one) exists at this path: not a folder, FIFO,
 // socket or device, which Windows has no files like and a copy would hang on.
 bool isRegularFile(const QString &path);
+// The entry at this path is a symbolic link (to anything, or to nothing);
+// Windows names its kin a reparse point.
+bool isSymbolicLink(const QString &path);
 // A file exists whose name matches the last component of `path` ignoring
 // letter case, in the folder named by the rest of `path`.
 bool fileExistsIgnoreCase(const QString &path);

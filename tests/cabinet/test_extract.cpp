@@ -268,6 +268,40 @@ TEST_F(Extraction, NamesLeavingTheTargetAreRefused)
     }
 }
 
+// A name inside the target as text may still lead outside on disk, through a
+// folder below the target that is a link (to a folder elsewhere, or to one
+// that is not there): such an entry is refused like a name leaving the
+// target, and nothing is written through the link.  The target itself may
+// be a link, as the user chose it.
+TEST_F(Extraction, NamesThroughALinkBelowTheTargetAreRefused)
+{
+    const QString outside = path("outside");
+    QDir().mkpath(outside);
+    writeCabinet(cabinet, cabinetOf({file("images\\a.gif", "evil"), file("deep\\er\\b.gif", "evil"),
+                                     file("dangling\\c.gif", "evil"), file("kept.txt", "kept"),
+                                     file("real\\d.gif", "good")}));
+    QDir().mkpath(target + "/deep");
+    QDir().mkpath(target + "/real");
+    ASSERT_TRUE(QFile::link(outside, target + "/images"));
+    ASSERT_TRUE(QFile::link(outside, target + "/deep/er"));
+    ASSERT_TRUE(QFile::link(path("nowhere"), target + "/dangling"));
+    const QString linkedTarget = path("linked-target");
+    ASSERT_TRUE(QFile::link(target, linkedTarget));
+    cab.setTargetPath(linkedTarget);
+
+    EXPECT_TRUE(cab.Decompress());
+
+    EXPECT_EQ(filesBelow(outside), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+    EXPECT_EQ(readFile(target + "/kept.txt"), "kept");
+    EXPECT_EQ(readFile(target + "/real/d.gif"), "good");
+    EXPECT_EQ(cab.NotExtracted(), (QStringList{"images\\a.gif", "deep\\er\\b.gif", "dangling\\c.gif"}));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    for (const char *name : {"images", "deep", "dangling"})
+        EXPECT_TRUE(messages.messages[0].text.contains(name)) << name;
+    EXPECT_TRUE(messages.messages[0].text.contains("link"));
+}
+
 TEST_F(Extraction, DuplicateNamesKeepTheLastCopy)
 {
     writeCabinet(cabinet, cabinetOf({file("dup.txt", "first"), file("DIR\\dup.txt", "x"), file("dup.txt", "second")}));

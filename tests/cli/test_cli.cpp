@@ -254,6 +254,19 @@ TEST_F(CliTest, ExtractWritesEveryFileAndRefusesNamesOutsideTheFolder)
     EXPECT_TRUE(refused.err.contains(QStringLiteral("evil.txt"))) << refused.err.toStdString();
     EXPECT_EQ(filesBelow(target), (Files{{QStringLiteral("good.txt"), "good"}}));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("evil.txt"))));
+
+    // A sub-folder of the target that is a link leads outside on disk: the
+    // entry is refused the same way, and nothing lands outside.
+    const QString outside = path(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    const QString linked = path(QStringLiteral("linked"));
+    QDir().mkpath(linked);
+    ASSERT_TRUE(QFile::link(QStringLiteral("../outside"), linked + QStringLiteral("/images")));
+    const CliRun through = run({QStringLiteral("extract"), package, linked});
+    EXPECT_EQ(through.status, 1);
+    EXPECT_TRUE(through.err.contains(QStringLiteral("link"))) << through.err.toStdString();
+    EXPECT_EQ(filesBelow(outside), Files{});
+    EXPECT_EQ(readFile(linked + QStringLiteral("/Flavor.htm")), files.value(QStringLiteral("Flavor.htm")));
 }
 
 // --media copies what the window's Extract copies for the package's kind,

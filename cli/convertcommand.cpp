@@ -4,6 +4,7 @@
 // choose are claimed, so two never take the same "#n".
 #include "cli/commands.h"
 
+#include "cli/privatefolder.h"
 #include "cabinet/cabfiles.h"
 #include "cli/progress.h"
 #include "content/clientdatafolder.h"
@@ -139,7 +140,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     const QString &package = named.given;
     if (const QString problem = packageFileProblem(named.path); !problem.isEmpty())
         return {QString(), problem};
-    QTemporaryDir working(workingFolderTemplate());
+    PrivateWorkingFolder working;
     if (!working.isValid())
         return {QString(), QStringLiteral("%1: cannot create a private working folder: %2").arg(package, working.errorString())};
 

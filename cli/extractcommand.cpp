@@ -2,6 +2,7 @@
 // --media only what the window's Extract copies for the package's kind.
 #include "cli/commands.h"
 
+#include "cli/privatefolder.h"
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
@@ -35,7 +36,7 @@ QString unpack(const QString &package, const QString &folder)
 // only the top level of the package counts, as in the window.
 QString copyMedia(const QString &package, int kind, const QString &target)
 {
-    QTemporaryDir working(workingFolderTemplate());
+    PrivateWorkingFolder working;
     if (!working.isValid())
         return QStringLiteral("cannot create a private working folder: %1").arg(working.errorString());
     if (const QString problem = unpack(package, working.path()); !problem.isEmpty())

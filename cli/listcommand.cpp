@@ -2,6 +2,7 @@
 // its Content.ini says about it.
 #include "cli/commands.h"
 
+#include "cli/privatefolder.h"
 #include "cabinet/cabfiles.h"
 
 #include <QFileInfo>
@@ -35,7 +36,7 @@ struct Listing
 // package is unpacked into a folder of its own that is removed afterwards.
 void describe(TCABFile &cabinet, Listing &listing)
 {
-    QTemporaryDir folder(workingFolderTemplate());
+    PrivateWorkingFolder folder;
     if (!folder.isValid())
         return;
     const QuietCabinetMessages quiet;

@@ -2,6 +2,7 @@
 // batch work and scripts.  The first word names the subcommand; each has its
 // own options and --help.
 #include "cli/commands.h"
+#include "cli/privatefolder.h"
 
 #include "content/programstate.h"
 #include "platform/cabinet/cabinetlibrary.h"
@@ -126,5 +127,8 @@ int main(int argc, char *argv[])
     // instead of several times per package.  A missing module is still
     // reported by each operation.
     const platform::CabinetLibrary heldModule(platform::CabinetLibrary::defaultPath());
+    // Killed runs leave their private folders (tens of megabytes each) in
+    // the runtime folder, which lives in memory: the next run clears them.
+    cli::removeAbandonedWorkingFolders();
     return cli::run(QCoreApplication::arguments().mid(1));
 }

@@ -1,6 +1,8 @@
 // list, extract and build, the help, and the command line's errors, through
 // the real program.
 #include "clitestsupport.h"
+
+#include "platform/files/folderlock.h"
 #include "sharedfolder.h"
 
 #include <QDir>
@@ -13,6 +15,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
 
 using namespace clitest;
 
@@ -350,6 +358,37 @@ TEST_F(CliTest, BuildLeavesOutTheCabinetItself)
     const QJsonArray files = QJsonDocument::fromJson(listed.out.toUtf8()).array().at(0)[QStringLiteral("files")].toArray();
     ASSERT_EQ(files.size(), 1) << listed.out.toStdString();
     EXPECT_EQ(files.at(0)[QStringLiteral("name")].toString(), QStringLiteral("a.txt"));
+}
+
+// A killed run leaves its private working folder behind: the next run
+// removes it, but never one that a live run holds, nor one just made.
+TEST_F(CliTest, FoldersOfKilledRunsAreRemovedByTheNext)
+{
+    const QString run_ = path(QStringLiteral("run"));
+    const auto makeFolder = [&](const QString &name, bool old) {
+        const QString folder = run_ + u'/' + name;
+        writeFile(folder + QStringLiteral("/Flavor.htm"), QByteArray(1000, 'x'));
+        if (old) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0);
+        }
+        return folder;
+    };
+    const QString abandoned = makeFolder(QStringLiteral("quillbox-cli-dead01"), true);
+    const QString held = makeFolder(QStringLiteral("quillbox-cli-live01"), true);
+    const QString young = makeFolder(QStringLiteral("quillbox-cli-new001"), false);
+    const QString others = makeFolder(QStringLiteral("somebody-else"), true);
+    const std::unique_ptr<platform::FolderLock> lock = platform::FolderLock::tryLock(held);
+    ASSERT_TRUE(lock);
+
+    const QString package = path(QStringLiteral("summer.imf"));
+    makePackage(package, letterFiles());
+    EXPECT_EQ(run({QStringLiteral("list"), package}).status, 0);
+
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(held + QStringLiteral("/Flavor.htm")));
+    EXPECT_TRUE(QFileInfo::exists(young + QStringLiteral("/Flavor.htm")));
+    EXPECT_TRUE(QFileInfo::exists(others + QStringLiteral("/Flavor.htm")));
 }
 
 // The samples: list gives the manifest's description, and extract gives

@@ -1,0 +1,54 @@
+#include "cli/privatefolder.h"
+
+#include "cli/console.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace cli {
+
+namespace {
+
+const QString prefix = QStringLiteral("quillbox-cli-");
+
+// A run makes its folder and locks it a moment later; a folder younger than
+// this is never taken for abandoned.
+constexpr int youngestAbandonedSeconds = 60;
+
+} // namespace
+
+PrivateWorkingFolder::PrivateWorkingFolder()
+    : m_folder(workingFolderTemplate())
+{
+    if (m_folder.isValid())
+        m_lock = platform::FolderLock::tryLock(m_folder.path());
+}
+
+PrivateWorkingFolder::~PrivateWorkingFolder()
+{
+    if (!m_folder.isValid())
+        return;
+    m_folder.remove();
+    if (m_lock) {
+        QFile::remove(platform::FolderLock::lockFileOf(m_folder.path()));
+        m_lock.reset();
+    }
+}
+
+QString PrivateWorkingFolder::errorString() const
+{
+    if (!m_folder.isValid())
+        return m_folder.errorString();
+    return QStringLiteral("%1 cannot be locked").arg(m_folder.path());
+}
+
+void removeAbandonedWorkingFolders()
+{
+    const QString runtime = QFileInfo(workingFolderTemplate()).path();
+    platform::removeAbandonedFolders(runtime, prefix, youngestAbandonedSeconds);
+    if (QDir(runtime) != QDir(QDir::tempPath()))
+        platform::removeAbandonedFolders(QDir::tempPath(), prefix, youngestAbandonedSeconds);
+}
+
+} // namespace cli

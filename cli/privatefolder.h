@@ -1,0 +1,34 @@
+#pragma once
+// The private working folder a command unpacks a package into: made fresh in
+// the session's runtime folder (or the temporary folder), removed when the
+// command is done with it, and locked while it lives, so that a later run
+// can tell the folder of a killed run (which nothing removed) from one in use.
+#include "platform/files/folderlock.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace cli {
+
+class PrivateWorkingFolder
+{
+public:
+    PrivateWorkingFolder();
+    // The folder goes first, then its lock and lock file.
+    ~PrivateWorkingFolder();
+
+    bool isValid() const { return m_folder.isValid() && m_lock; }
+    QString path() const { return m_folder.path(); }
+    QString errorString() const;
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<platform::FolderLock> m_lock;
+};
+
+// Removes the private working folders that killed runs left behind (no live
+// process holds them), in both places such folders are made.
+void removeAbandonedWorkingFolders();
+
+} // namespace cli

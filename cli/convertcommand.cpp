@@ -1,7 +1,7 @@
 // convert: for each package what the window program does on Select and then
 // Convert, through the same operation, each package unpacked into a private
-// working folder of its own.  With --jobs several run at once; the names they
-// choose are claimed, so two never take the same "#n".
+// working folder of its own.  With --jobs several run at once; the operation
+// claims the names it chooses, so two never take the same "#n".
 #include "cli/commands.h"
 
 #include "cli/privatefolder.h"
@@ -47,32 +47,6 @@ struct ConvertOptions
     int jobs = 1;
 };
 
-// The target names claimed by the conversions under way.  A name counts as
-// taken whatever its letter case, as the mail client's file system has it.
-class TargetClaims
-{
-public:
-    bool claim(const QString &path)
-    {
-        const std::lock_guard lock(m_mutex);
-        const QString key = path.toCaseFolded();
-        if (m_claimed.contains(key))
-            return false;
-        m_claimed.insert(key);
-        return true;
-    }
-    void release(const QStringList &paths)
-    {
-        const std::lock_guard lock(m_mutex);
-        for (const QString &path : paths)
-            m_claimed.remove(path.toCaseFolded());
-    }
-
-private:
-    std::mutex m_mutex;
-    QSet<QString> m_claimed;
-};
-
 // The shell's "open" for each new package, one request at a time.
 class SerialShellOpener : public platform::ShellOpener
 {
@@ -97,7 +71,6 @@ private:
 
 struct Services
 {
-    TargetClaims claims;
     std::shared_ptr<platform::RegistryStore> registry;
     std::unique_ptr<SerialShellOpener> shell;
 };
@@ -171,22 +144,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     request.newCollection = options.collection;
     request.newTitle = options.title;
 
-    QStringList claimed;
-    // Claims are released once a conversion has ended, when its package may
-    // lie under the name: a name is therefore tested again once it is
-    // claimed, or a conversion that found it free just before could take it.
-    request.claimTargetName = [&](const QString &path) {
-        if (!services.claims.claim(path))
-            return false;
-        if (platform::fileExistsIgnoreCase(path)) {
-            services.claims.release({path});
-            return false;
-        }
-        claimed << path;
-        return true;
-    };
     const content::ConvertResult result = content::convertPackage(request, cabinet, *services.registry, *services.shell);
-    services.claims.release(claimed);
 
     for (const QString &warning : result.warnings)
         printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));

@@ -5,6 +5,7 @@
 #include "content/kinds.h"
 #include "content/workfolder.h"
 #include "platform/desktop/shellopen.h"
+#include "platform/files/folderlock.h"
 #include "platform/files/profilefile.h"
 #include "platform/files/winfiles.h"
 #include "platform/platformerror.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace content {
@@ -215,6 +217,43 @@ QString readBackWhole(const QString &packagePath, int packedFiles)
     return {};
 }
 
+// The claim on the name a conversion writes, given up when it ends.
+class NameClaim
+{
+public:
+    NameClaim() = default;
+    NameClaim(const NameClaim &) = delete;
+    NameClaim &operator=(const NameClaim &) = delete;
+    ~NameClaim() { release(); }
+
+    // Claims `targetPath`'s name instead of any name held; false when a live
+    // conversion holds it.  A marker that cannot be made at all (a name at
+    // the file system's limit) claims nothing and blocks nothing: the move,
+    // which never replaces a file, still keeps two conversions apart.
+    bool take(const QString &targetPath)
+    {
+        release();
+        const QString marker = nameClaimMarker(targetPath);
+        m_lock = platform::FolderLock::tryLockFile(marker);
+        if (!m_lock)
+            return errno != EWOULDBLOCK;
+        m_marker = marker;
+        return true;
+    }
+
+private:
+    void release()
+    {
+        if (!m_lock)
+            return;
+        QFile::remove(m_marker);
+        m_lock.reset();
+    }
+
+    QString m_marker;
+    std::unique_ptr<platform::FolderLock> m_lock;
+};
+
 ConvertResult failed(ConvertResult result, ConvertOutcome outcome, const QString &error)
 {
     result.outcome = outcome;
@@ -251,6 +290,12 @@ QString lowerAsciiLetters(const QString &text)
             c = QChar(c.unicode() + (u'a' - u'A'));
     }
     return lowered;
+}
+
+QString nameClaimMarker(const QString &targetPath)
+{
+    const QFileInfo target(targetPath);
+    return target.path() + QStringLiteral("/.quillbox-claim.") + target.fileName().toCaseFolded();
 }
 
 PackageNames packageNames(const QString &kindFolder, const QString &extension, const QString &collection,
@@ -321,8 +366,12 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
         return failed(result, ConvertOutcome::Refused, translated(targetFolderMessage).arg(kindFolder));
 
     const QString extension = QString::fromLatin1(kind.extension);
-    const auto taken = [&request](const QString &path) {
-        return platform::fileExistsIgnoreCase(path) || (request.claimTargetName && !request.claimTargetName(path));
+    // A name is free when no package has it and this conversion wins its
+    // claim; the claim is held until the conversion has ended, and looked at
+    // again once won, as the holder before may have just put its package in.
+    NameClaim claim;
+    const auto taken = [&claim](const QString &path) {
+        return platform::fileExistsIgnoreCase(path) || !claim.take(path) || platform::fileExistsIgnoreCase(path);
     };
     const PackageNames names = packageNames(kindFolder, extension, values.collection, values.title, taken);
     // A package whose description is long enough (a hostile one's may run to

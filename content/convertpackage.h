@@ -81,11 +81,6 @@ struct ConvertRequest
     QString newTitle;
     QString registryID;
     quintptr ownerWindow = 0; // for the shell's "open"
-    // Set where several conversions run at once (the command-line tool's
-    // --jobs): a name that is free on disk is chosen only when this claims it
-    // for this conversion, so two conversions never take the same "#n".  The
-    // caller keeps its claims until the conversion has ended.
-    std::function<bool(const QString &targetPath)> claimTargetName;
 };
 
 enum class ConvertOutcome {
@@ -139,6 +134,12 @@ struct PackageNames
     QString cabinetName;   // numbered base + ".cab"
     QString fileEntry;     // numbered base + extension, the [General] File value
 };
+
+// The hidden marker in the kind folder by which a conversion claims the name
+// it is about to write, so that a conversion in this or any other process
+// (another window, a command line) numbers past it.  The claim is a lock on
+// the marker, so a killed conversion's marker claims nothing.
+QString nameClaimMarker(const QString &targetPath);
 
 // The names of the new package in `kindFolder`: when the lowered name is
 // taken (`exists`, which should ignore letter case as the mail client's file

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace platform {
 
 QString FolderLock::lockFileOf(const QString &folder)
@@ -21,12 +23,18 @@ QString FolderLock::lockFileOf(const QString &folder)
 
 std::unique_ptr<FolderLock> FolderLock::tryLock(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(lockFileOf(folder)).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return tryLockFile(lockFileOf(folder));
+}
+
+std::unique_ptr<FolderLock> FolderLock::tryLockFile(const QString &lockFile)
+{
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return nullptr;
     }
     return std::unique_ptr<FolderLock>(new FolderLock(fd));

@@ -15,9 +15,12 @@ class FolderLock
 {
 public:
     // The lock on `folder`, or nothing when another holds it (in this process
-    // or another) or its lock file cannot be made.  The lock file is never
-    // followed through a link.
+    // or another; errno is then EWOULDBLOCK) or its lock file cannot be made.
+    // The lock file is never followed through a link.
     static std::unique_ptr<FolderLock> tryLock(const QString &folder);
+    // The same lock on a lock file named outright: a claim on anything two
+    // processes must not both take (a file name about to be written).
+    static std::unique_ptr<FolderLock> tryLockFile(const QString &lockFile);
     // Releases the lock; the lock file stays for the next holder.
     ~FolderLock();
     FolderLock(const FolderLock &) = delete;

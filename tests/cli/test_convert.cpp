@@ -13,11 +13,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace clitest;
 
@@ -206,6 +210,46 @@ TEST_F(ConvertTest, FilesInSubFoldersAreKept)
         EXPECT_EQ(after.value(QStringLiteral("images/a.gif")), files.value(QStringLiteral("images/a.gif")));
         EXPECT_EQ(after.value(QStringLiteral("images/more/b.gif")), files.value(QStringLiteral("images/more/b.gif")));
     }
+}
+
+// Two command lines at once making the same name: the claim is on disk, so
+// the second numbers past the first instead of failing; a claim left by a
+// killed run blocks nothing.
+TEST_F(ConvertTest, TwoProcessesMakingOneNameNumberPastEachOther)
+{
+    for (int pair = 0; pair < 12; ++pair) {
+        SCOPED_TRACE(pair);
+        const QString title = QStringLiteral("Same %1").arg(pair);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const char *side : {"a", "b"}) {
+            const QString name = QStringLiteral("%1%2.imf").arg(QLatin1String(side)).arg(pair);
+            makeOwnPackage(name, QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{%1%2}").arg(QLatin1String(side)).arg(pair));
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(m_environment);
+            process->setProgram(QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli"));
+            process->setArguments({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
+                                   QStringLiteral("--collection"), QStringLiteral("Twins"), QStringLiteral("--title"),
+                                   title, QStringLiteral("--no-open"), path(name)});
+            runs.push_back(std::move(process));
+        }
+        for (auto &process : runs)
+            process->start();
+        for (auto &process : runs) {
+            ASSERT_TRUE(process->waitForFinished(60000));
+            EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        }
+        const QString base = m_client + QStringLiteral("/Letter/_twins-same_%1").arg(pair);
+        EXPECT_TRUE(QFile::exists(base + QStringLiteral(".imf")));
+        EXPECT_TRUE(QFile::exists(base + QStringLiteral("#1.imf")));
+    }
+    // No claim stays behind, and a dead run's claim is no claim.
+    EXPECT_TRUE(QDir(m_client + QStringLiteral("/Letter")).entryList({QStringLiteral(".quillbox-claim.*")}, QDir::Files | QDir::Hidden).isEmpty());
+    writeFile(m_client + QStringLiteral("/Letter/.quillbox-claim._twins-left.imf"), {});
+    makeOwnPackage(QStringLiteral("left.imf"), QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{L}"));
+    ASSERT_EQ(run({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"), QStringLiteral("--collection"),
+                   QStringLiteral("Twins"), QStringLiteral("--title"), QStringLiteral("Left"), QStringLiteral("--no-open"),
+                   path(QStringLiteral("left.imf"))}).status, 0);
+    EXPECT_TRUE(QFile::exists(m_client + QStringLiteral("/Letter/_twins-left.imf")));
 }
 
 // Without --no-open each new package is handed to the desktop's "open",

@@ -61,7 +61,11 @@ int main(int argc, char *argv[])
     content::preparePreviewEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuillboxApplication app(argc, argv);
-    SingleInstance instance(SingleInstance::defaultRuntimeFolder(), locateSettings(platform::dataFolder()).settingsFolder);
+    // The working folder is made now rather than at the first window, so
+    // that a second start finds it, and its lock, however it names it.
+    const SettingsLocation settings = locateSettings(platform::dataFolder());
+    createSettingsFolders(settings);
+    SingleInstance instance(settings.workingFolder);
     if (const int code = claimWorkingFolder(instance, commandLine.packagePath); code >= 0)
         return code;
     // Made before the first window and ended after the last one, so every

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
@@ -67,6 +68,18 @@ bool isNewerSystem()
 {
     const QString portable = qEnvironmentVariable("QUILLBOX_PORTABLE").trimmed().toLower();
     return !(portable == u"1" || portable == u"yes" || portable == u"true" || portable == u"on");
+}
+
+bool peerIsThisUser(qintptr socketDescriptor)
+{
+    struct ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
+uint userId()
+{
+    return ::getuid();
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Questions about the running system.
 #include <QString>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -18,5 +19,12 @@ QString moduleFolder();
 // branch); false in portable mode, turned on by QUILLBOX_PORTABLE=1, where the
 // settings live beside the program ("yes", "true" and "on" count as 1).
 bool isNewerSystem();
+
+// The local socket's peer (a connected socket's descriptor) runs as the
+// user this program runs as.
+bool peerIsThisUser(qintptr socketDescriptor);
+
+// The user's numeric id, for names that must differ between users.
+uint userId();
 
 } // namespace platform

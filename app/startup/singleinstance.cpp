@@ -1,12 +1,16 @@
 #include "app/startup/singleinstance.h"
 
+#include "platform/system.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -22,24 +26,49 @@ constexpr int answerWaitMs = 1000;
 // A request is one line; a longer stream is nobody we know.
 constexpr qint64 longestRequest = 64 * 1024;
 
-QString stem(const QString &runtimeFolder, const QString &key)
+// The folder's path with every link resolved; for a folder that is not
+// there (yet), its nearest existing parent's, with the rest as given.
+QString canonicalFolder(const QString &folder)
 {
-    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir(runtimeFolder).filePath(QStringLiteral("quillbox-") + QString::fromLatin1(hash));
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    if (const QString canonical = QFileInfo(absolute).canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    const qsizetype slash = absolute.lastIndexOf(u'/');
+    if (slash <= 0)
+        return absolute;
+    return canonicalFolder(absolute.left(slash)) + absolute.mid(slash);
+}
+
+// In the abstract namespace, which no runtime or settings folder decides;
+// the user's id keeps two users' names apart, and the peer check keeps
+// other users out.
+QString socketNameFor(const QString &canonicalFolder)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(canonicalFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("quillbox-%1-%2").arg(platform::userId()).arg(QString::fromLatin1(hash));
+}
+
+// Without a settings location there is no working folder either; the
+// copies without one still run one at a time.
+QString folderToLock(const QString &workingFolder)
+{
+    if (!workingFolder.isEmpty())
+        return canonicalFolder(workingFolder);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return canonicalFolder(runtime) + QStringLiteral("/quillbox-without-working-folder");
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &runtimeFolder, const QString &key, QObject *parent)
+SingleInstance::SingleInstance(const QString &workingFolder, QObject *parent)
     : QObject(parent)
-    , m_lockPath(stem(runtimeFolder, key) + QStringLiteral(".lock"))
-    , m_socketPath(stem(runtimeFolder, key) + QStringLiteral(".socket"))
-    , m_lock(m_lockPath)
+    , m_folder(folderToLock(workingFolder))
+    , m_socketName(socketNameFor(m_folder))
 {
-    // A running copy holds its lock for as long as it runs: only a holder
-    // that is gone makes the lock stale, never its age.
-    m_lock.setStaleLockTime(0);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection())
             serve(socket);
@@ -51,20 +80,15 @@ SingleInstance::~SingleInstance()
     m_server.close();
 }
 
-QString SingleInstance::defaultRuntimeFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    return folder;
-}
-
 SingleInstance::Role SingleInstance::claim(const QString &packagePath, QString *error)
 {
     const QDeadlineTimer deadline(connectWindowMs);
     while (true) {
-        if (m_lock.tryLock(0))
+        m_lock = platform::FolderLock::tryLock(m_folder);
+        // A lock file that cannot be made (no settings folder) protects no
+        // working folder either: this copy runs, and Select will say why it
+        // cannot unpack.
+        if (m_lock || errno != EWOULDBLOCK)
             return listen(error) ? Role::First : Role::Failed;
         if (handOver(packagePath, error))
             return Role::HandedOver;
@@ -76,9 +100,7 @@ SingleInstance::Role SingleInstance::claim(const QString &packagePath, QString *
 
 bool SingleInstance::listen(QString *error)
 {
-    // A socket file left by a copy that crashed would refuse the name.
-    QLocalServer::removeServer(m_socketPath);
-    if (m_server.listen(m_socketPath))
+    if (m_server.listen(m_socketName))
         return true;
     if (error)
         *error = m_server.errorString();
@@ -88,7 +110,8 @@ bool SingleInstance::listen(QString *error)
 bool SingleInstance::handOver(const QString &packagePath, QString *error)
 {
     QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(m_socketName);
     if (!socket.waitForConnected(500)) {
         if (error)
             *error = QStringLiteral("Quillbox is already running but does not answer (%1).").arg(socket.errorString());
@@ -112,6 +135,12 @@ bool SingleInstance::handOver(const QString &packagePath, QString *error)
 void SingleInstance::serve(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Anyone on the machine may connect to an abstract name; only the user
+    // may hand this copy a package.
+    if (!platform::peerIsThisUser(socket->socketDescriptor())) {
+        socket->abort();
+        return;
+    }
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         if (!socket->canReadLine()) {
             if (socket->bytesAvailable() > longestRequest)

@@ -1,14 +1,19 @@
 #pragma once
 // One Quillbox per working folder.  Two copies on one working folder would
-// unpack over each other's package, and one's Exit would empty the folder
-// under the other.  The first copy holds a lock file and listens on a local
-// socket beside it; a later start hands its package path (or only the wish
-// to be seen) to the first and ends.  The lock names its holder's process,
-// so after a crash the next start finds it stale and takes it over.
+// unpack over each other's package, and one's Convert would pack the other's
+// files in place of its own.  The first copy locks the working folder itself
+// (a lock file beside it, taken with flock, which the kernel drops when the
+// copy ends, however it ends) and listens on a local socket whose name comes
+// from the folder's canonical path; a later start, however it reaches the
+// folder (a link, another runtime folder), finds both, hands its package path
+// (or only the wish to be seen) to the first and ends.
+#include "platform/files/folderlock.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class SingleInstance : public QObject
 {
@@ -20,20 +25,17 @@ public:
         Failed,     // another copy holds the lock but could not be reached
     };
 
-    // `runtimeFolder` holds the lock and the socket (the user's runtime
-    // folder); `key` tells the working folders apart (the settings folder).
-    SingleInstance(const QString &runtimeFolder, const QString &key, QObject *parent = nullptr);
+    // `workingFolder` as the settings name it; it should exist, so that its
+    // canonical path (every link resolved) is its name.
+    explicit SingleInstance(const QString &workingFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock, or hands `packagePath` (empty: just raise the window)
     // to the copy that holds it.  `error` says why when Failed.
     Role claim(const QString &packagePath, QString *error = nullptr);
 
-    QString lockPath() const { return m_lockPath; }
-    QString socketPath() const { return m_socketPath; }
-
-    // The user's runtime folder (XDG_RUNTIME_DIR, or Qt's private stand-in).
-    static QString defaultRuntimeFolder();
+    QString lockPath() const { return platform::FolderLock::lockFileOf(m_folder); }
+    QString socketName() const { return m_socketName; }
 
 signals:
     // A later start asked this one to come forward and, when `packagePath`
@@ -45,14 +47,13 @@ private:
     bool handOver(const QString &packagePath, QString *error);
     void serve(class QLocalSocket *socket);
 
-    QString m_lockPath;
-    QString m_socketPath;
-    QLockFile m_lock;
+    QString m_folder; // canonical
+    QString m_socketName;
+    std::unique_ptr<platform::FolderLock> m_lock;
     QLocalServer m_server;
 };
 
-// main()'s use: claims the working folder of this user's settings for this
-// start.  Returns -1 when this copy goes on; else the exit code of a start
-// that handed `packagePath` over (0) or could not (1, with a message on
-// stderr).
+// main()'s use: claims the working folder for this start.  Returns -1 when
+// this copy goes on; else the exit code of a start that handed `packagePath`
+// over (0) or could not (1, with a message on stderr).
 int claimWorkingFolder(SingleInstance &instance, const QString &packagePath);

@@ -13,6 +13,7 @@
 #include "content/selectpackage.h"
 #include "platform/desktop/recentfiles.h"
 #include "platform/desktop/shellopen.h"
+#include "platform/files/folderlock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,11 @@
 #include <QWebEngineView>
 #include <QXmlStreamReader>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -243,54 +249,99 @@ TEST_F(GivenPackageTest, ARequestWaitsForAModalWindowToClose)
 class SingleInstanceTest : public ::testing::Test
 {
 protected:
-    QTemporaryDir m_runtime;
-    const QString m_key = QStringLiteral("/home/someone/.config/Quillbox");
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(working()));
+    }
+    QString working() const { return m_dir.filePath(QStringLiteral("config/Quillbox/Working")); }
+
+    QTemporaryDir m_dir;
 };
 
 TEST_F(SingleInstanceTest, ASecondStartHandsItsPathToTheFirstAndEnds)
 {
-    SingleInstance first(m_runtime.path(), m_key);
+    SingleInstance first(working());
     ASSERT_EQ(first.claim(QString()), SingleInstance::Role::First);
     QSignalSpy requests(&first, &SingleInstance::requested);
 
     const QString path = QStringLiteral("/data/Letter/sümmer 1.imf");
     // A second object on the same folder stands for a second start; the
     // first answers from the event loop the spy waits in.
-    SingleInstance other(m_runtime.path(), m_key);
+    SingleInstance other(working());
     QString error;
     ASSERT_EQ(other.claim(path, &error), SingleInstance::Role::HandedOver) << error.toStdString();
     ASSERT_TRUE(requests.wait(5000) || requests.size() == 1);
     EXPECT_EQ(requests.at(0).at(0).toString(), path);
 
-    SingleInstance raiseOnly(m_runtime.path(), m_key);
+    SingleInstance raiseOnly(working());
     ASSERT_EQ(raiseOnly.claim(QString()), SingleInstance::Role::HandedOver);
     ASSERT_TRUE(requests.size() == 2 || requests.wait(5000));
     EXPECT_EQ(requests.at(1).at(0).toString(), QString());
 
     // Another working folder is another Quillbox.
-    SingleInstance elsewhere(m_runtime.path(), QStringLiteral("/tmp/other/Quillbox"));
-    EXPECT_EQ(elsewhere.claim(QString()), SingleInstance::Role::First);
+    const QString elsewhere = m_dir.filePath(QStringLiteral("other/Working"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    SingleInstance second(elsewhere);
+    EXPECT_EQ(second.claim(QString()), SingleInstance::Role::First);
 }
 
-TEST_F(SingleInstanceTest, TheLockOfACopyThatCrashedIsTakenOver)
+// However a start names the working folder (through a link to the settings
+// folder, with "." and ".." in it), it is the one folder, with its one lock
+// and one socket; the runtime folder plays no part.
+TEST_F(SingleInstanceTest, OneFolderByAnyOfItsNamesIsOneQuillbox)
 {
-    QString lockPath;
-    QString socketPath;
-    {
-        SingleInstance probe(m_runtime.path(), m_key);
-        lockPath = probe.lockPath();
-        socketPath = probe.socketPath();
+    SingleInstance first(working());
+    ASSERT_EQ(first.claim(QString()), SingleInstance::Role::First);
+    QSignalSpy requests(&first, &SingleInstance::requested);
+    const QString linked = m_dir.filePath(QStringLiteral("linked-config"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("config")), linked));
+    const QString names[] = {linked + QStringLiteral("/Quillbox/Working"),
+                             m_dir.filePath(QStringLiteral("config/./Quillbox/../Quillbox/Working/"))};
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("another-runtime"))));
+    int handed = 0;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        SingleInstance second(name);
+        QString error;
+        EXPECT_EQ(second.claim(QStringLiteral("/data/x.imf"), &error), SingleInstance::Role::HandedOver)
+            << error.toStdString();
+        ++handed;
+        EXPECT_TRUE(requests.size() == handed || requests.wait(5000));
     }
-    // What a killed copy leaves: its lock naming a process that is gone, and
-    // its socket file.
-    QProcess gone;
-    gone.start(QStringLiteral("true"));
-    ASSERT_TRUE(gone.waitForFinished());
-    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
-    writeBytes(lockPath, QByteArray::number(deadPid) + "\nquillbox\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    writeBytes(socketPath, "stale");
+    qputenv("XDG_RUNTIME_DIR", ownRuntime);
+}
 
-    SingleInstance next(m_runtime.path(), m_key);
+// The kernel drops a copy's lock when it ends, however it ends: a copy
+// killed outright leaves nothing that stops the next start.
+TEST_F(SingleInstanceTest, TheLockOfACopyThatWasKilledIsFree)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::unique_ptr<platform::FolderLock> lock = platform::FolderLock::tryLock(working());
+        const char held = lock ? '1' : '0';
+        (void)::write(ready[1], &held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, '1');
+    {
+        SingleInstance blocked(working());
+        // Held, and nobody listens: no second copy on the folder.
+        EXPECT_EQ(blocked.claim(QString()), SingleInstance::Role::Failed);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    SingleInstance next(working());
     QString error;
     EXPECT_EQ(next.claim(QStringLiteral("/data/a.imf"), &error), SingleInstance::Role::First) << error.toStdString();
 }

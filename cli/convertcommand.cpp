@@ -44,6 +44,7 @@ struct ConvertOptions
     QString clientDataFolder;
     QString programFolder;
     bool open = true;
+    bool trash = true; // the replaced packages go to the trash
     int jobs = 1;
 };
 
@@ -143,6 +144,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     request.registryID = selected.registryID;
     request.newCollection = options.collection;
     request.newTitle = options.title;
+    request.trashReplaced = options.trash;
 
     const content::ConvertResult result = content::convertPackage(request, cabinet, *services.registry, *services.shell);
 
@@ -227,9 +229,11 @@ int runConvert(const CommandHelp &help, const QStringList &words)
     const QCommandLineOption titleOption(QStringLiteral("title"), QStringLiteral("The new title."),
                                          QStringLiteral("TEXT"));
     const QCommandLineOption noOpen(QStringLiteral("no-open"), QStringLiteral("Do not hand the new packages over."));
+    const QCommandLineOption deleteReplaced(QStringLiteral("delete"),
+                                            QStringLiteral("Delete each replaced package instead of moving it to the trash."));
     const QCommandLineOption jobsOption(QStringLiteral("jobs"), QStringLiteral("Conversions at once."),
                                         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({kindOption, collectionOption, titleOption, noOpen, jobsOption});
+    parser.addOptions({kindOption, collectionOption, titleOption, noOpen, deleteReplaced, jobsOption});
     if (const std::optional<int> status = parseCommand(parser, help, words, 1, -1))
         return *status;
 
@@ -247,6 +251,7 @@ int runConvert(const CommandHelp &help, const QStringList &words)
     options.collection = parser.value(collectionOption);
     options.title = parser.value(titleOption);
     options.open = !parser.isSet(noOpen);
+    options.trash = !parser.isSet(deleteReplaced);
     options.programFolder = platform::programFolder();
 
     Services services;

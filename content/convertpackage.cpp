@@ -5,6 +5,7 @@
 #include "content/kinds.h"
 #include "content/workfolder.h"
 #include "platform/desktop/shellopen.h"
+#include "platform/desktop/trash.h"
 #include "platform/files/folderlock.h"
 #include "platform/files/profilefile.h"
 #include "platform/files/winfiles.h"
@@ -425,8 +426,20 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     // Only now, with the new package in its place, may the selected one go:
     // the package the working folder came from, not whatever the open dialog
     // names since (a cancelled or failed Select changes the dialog alone).
-    if (platform::fileExists(request.selectedPackagePath) && !platform::deleteFile(request.selectedPackagePath))
-        result.warnings << translated(selectedNotDeletedMessage).arg(request.selectedPackagePath);
+    // It goes to the trash rather than for good, so the user can take it
+    // back; a read-only package stays, as Windows would not delete it.
+    if (platform::fileExists(request.selectedPackagePath)) {
+        // A link is only a name for the package: it goes, the file it names stays.
+        if (!request.trashReplaced || !platform::isDeletable(request.selectedPackagePath)
+            || platform::isSymbolicLink(request.selectedPackagePath)) {
+            if (!platform::deleteFile(request.selectedPackagePath))
+                result.warnings << translated(selectedNotDeletedMessage).arg(request.selectedPackagePath);
+        } else {
+            result.trashedPath = platform::moveToTrash(request.selectedPackagePath);
+            if (result.trashedPath.isEmpty())
+                result.warnings << translated(selectedNotTrashedMessage).arg(request.selectedPackagePath);
+        }
+    }
 
     shell.open(names.targetPath, request.ownerWindow);
     DeleteFiles(request.workingFolder, everyName);

@@ -61,6 +61,10 @@ inline const QString readBackFailedMessage = QStringLiteral(
 // A warning after a conversion: %1 the selected package's path.
 inline const QString selectedNotDeletedMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package is in place, but %1 could not be deleted (read-only or in use)."));
+// A warning after a conversion: %1 the selected package's path.
+inline const QString selectedNotTrashedMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "The new package is in place, but %1 could not be moved to the trash, so it stays "
+                                 "where it was."));
 
 // Everything Convert reads at the moment of the click, as values.
 struct ConvertRequest
@@ -81,6 +85,9 @@ struct ConvertRequest
     QString newTitle;
     QString registryID;
     quintptr ownerWindow = 0; // for the shell's "open"
+    // The replaced package goes to the desktop's trash, where the user can
+    // take it back; false deletes it outright.
+    bool trashReplaced = true;
 };
 
 enum class ConvertOutcome {
@@ -105,6 +112,7 @@ struct ConvertResult
     QStringList warnings;
     QString error; // for the standard error box
     QString targetPath; // where the new package lies after a conversion
+    QString trashedPath; // where the replaced package lies in the trash; empty: deleted, or still in place
 };
 
 ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, platform::RegistryStore &registry,

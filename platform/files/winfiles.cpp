@@ -387,15 +387,18 @@ bool createDirectory(const QString &path)
     return !path.isEmpty() && ::mkdir(nativePath(path).constData(), 0777) == 0;
 }
 
-bool deleteFile(const QString &path)
+bool isDeletable(const QString &path)
 {
     const QByteArray native = nativePath(path);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    if (!S_ISLNK(st.st_mode) && isReadOnly(AT_FDCWD, native.constData(), st))
-        return false;
-    return ::unlink(native.constData()) == 0;
+    return S_ISLNK(st.st_mode) || !isReadOnly(AT_FDCWD, native.constData(), st);
+}
+
+bool deleteFile(const QString &path)
+{
+    return isDeletable(path) && ::unlink(nativePath(path).constData()) == 0;
 }
 
 bool isSymbolicLink(const QString &path)

@@ -63,6 +63,8 @@ bool createDirectory(const QString &path);
 // Deletes a file (a link itself, not its target); refuses a read-only one
 // and a folder, as Windows does.
 bool deleteFile(const QString &path);
+// What deleteFile would delete, without deleting it.
+bool isDeletable(const QString &path);
 // Moves or renames; never replaces an existing target, atomically: of two
 // moves to one free name exactly one succeeds.  A file moves to another file
 // system by copy and delete, as Windows moves it to another volume.

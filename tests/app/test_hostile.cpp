@@ -542,8 +542,14 @@ TEST_P(HostileConvert, WritesOnlyWhereConvertShould)
     EXPECT_EQ(m_shell->calls().front().path, target);
     const QString relativeTarget = QDir(root()).relativeFilePath(target);
     const QString relativePackage = QDir(root()).relativeFilePath(package);
+    // Besides those, only the desktop's trash gains the replaced package and
+    // its record.
+    const QString trashed = "data/Trash/files/" + QFileInfo(package).fileName();
+    const QString record = "data/Trash/info/" + QFileInfo(package).fileName() + ".trashinfo";
     EXPECT_EQ(differences(before, snapshot(root(), working)),
-              (QStringList{"added " + relativeTarget, "changed registry.reg", "removed " + relativePackage}));
+              (QStringList{"added " + relativeTarget, "added data", "added data/Trash", "added data/Trash/files",
+                           "added " + trashed, "added data/Trash/info", "added " + record, "changed registry.reg",
+                           "removed " + relativePackage}));
     EXPECT_EQ(readBytes(window->state().settingsFile), settings);
 
     // The client's own value is untouched; the package's ID is one key name.

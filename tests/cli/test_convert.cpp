@@ -252,6 +252,25 @@ TEST_F(ConvertTest, TwoProcessesMakingOneNameNumberPastEachOther)
     EXPECT_TRUE(QFile::exists(m_client + QStringLiteral("/Letter/_twins-left.imf")));
 }
 
+// The command line moves each replaced package to the trash, as the window
+// does; --delete deletes it outright.
+TEST_F(ConvertTest, ReplacedPackagesGoToTheTrashUnlessDeleteIsAsked)
+{
+    const QString trash = path(QStringLiteral("data/Trash"));
+    makeOwnPackage(QStringLiteral("kept.imf"), QStringLiteral("K"), QStringLiteral("Kept"), QStringLiteral("{K}"));
+    ASSERT_EQ(run({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"), QStringLiteral("--title"),
+                   QStringLiteral("New"), QStringLiteral("--no-open"), path(QStringLiteral("kept.imf"))}).status, 0);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("kept.imf"))));
+    EXPECT_TRUE(QFile::exists(trash + QStringLiteral("/files/kept.imf")));
+    EXPECT_TRUE(readFile(trash + QStringLiteral("/info/kept.imf.trashinfo")).contains("Path=" + QFile::encodeName(path(QStringLiteral("kept.imf")))));
+
+    makeOwnPackage(QStringLiteral("gone.imf"), QStringLiteral("G"), QStringLiteral("Gone"), QStringLiteral("{G}"));
+    ASSERT_EQ(run({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"), QStringLiteral("--title"),
+                   QStringLiteral("Newer"), QStringLiteral("--no-open"), QStringLiteral("--delete"), path(QStringLiteral("gone.imf"))}).status, 0);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone.imf"))));
+    EXPECT_FALSE(QFile::exists(trash + QStringLiteral("/files/gone.imf")));
+}
+
 // Without --no-open each new package is handed to the desktop's "open",
 // here a stand-in for xdg-open that notes what it was given.
 TEST_F(ConvertTest, HandsEachNewPackageToTheDesktop)

@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -259,6 +261,45 @@ TEST_F(ConvertTest, AReadOnlySelectedPackageStaysAndTheUserIsWarned)
     EXPECT_EQ(result.warnings, QStringList{selectedNotDeletedMessage.arg(m_selected)});
     EXPECT_TRUE(QFileInfo::exists(m_selected));
     EXPECT_TRUE(QFileInfo::exists(result.targetPath));
+}
+
+// The replaced package is not deleted for good: it lies in the desktop's
+// trash, with the record a file manager needs to put it back; the caller may
+// ask for deletion instead.
+TEST_F(ConvertTest, TheReplacedPackageGoesToTheTrash)
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    selectUnpacked(smallPackage);
+    const ConvertResult result = convert();
+    ASSERT_EQ(result.outcome, ConvertOutcome::Converted) << result.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_selected));
+    ASSERT_FALSE(result.trashedPath.isEmpty());
+    EXPECT_TRUE(result.trashedPath.startsWith(trash + "/files/")) << result.trashedPath.toStdString();
+    EXPECT_EQ(readBytes(result.trashedPath), QByteArray("the selected package"));
+    const QString info = trash + "/info/" + QFileInfo(result.trashedPath).fileName() + ".trashinfo";
+    const QByteArray record = readBytes(info);
+    EXPECT_TRUE(record.startsWith("[Trash Info]\n")) << record.toStdString();
+    EXPECT_TRUE(record.contains("\nPath=" + QUrl::toPercentEncoding(m_selected, "/") + "\n")) << record.toStdString();
+    EXPECT_TRUE(record.contains("\nDeletionDate=")) << record.toStdString();
+
+    // A second package of the same name gets a name of its own there.
+    QTemporaryDir root;
+    prepare(root.path());
+    selectUnpacked(smallPackage);
+    const ConvertResult second = convert();
+    ASSERT_EQ(second.outcome, ConvertOutcome::Converted);
+    EXPECT_NE(second.trashedPath, result.trashedPath);
+    EXPECT_EQ(readBytes(result.trashedPath), QByteArray("the selected package"));
+
+    // Deleted outright when asked.
+    QTemporaryDir third;
+    prepare(third.path());
+    selectUnpacked(smallPackage);
+    m_request.trashReplaced = false;
+    const ConvertResult deleted = convert();
+    ASSERT_EQ(deleted.outcome, ConvertOutcome::Converted);
+    EXPECT_TRUE(deleted.trashedPath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_selected));
 }
 
 // Without an ID the package's key would be the kind's own, shared by every

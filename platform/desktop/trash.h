@@ -1,0 +1,20 @@
+#pragma once
+// The desktop's trash, as the freedesktop trash specification lays it out:
+// the file goes to $XDG_DATA_HOME/Trash/files/ and a Trash/info/NAME.trashinfo
+// beside it records where it came from and when, so that a file manager
+// shows it and puts it back.
+#include <QString>
+
+namespace platform {
+
+// Moves the file at `path` to the user's trash: a rename where the trash lies
+// on the file's file system, else a copy (flushed and compared before the
+// file goes).  The record is written first, so a file in the trash always
+// says where it came from.  Returns the path it now has in the trash, or an
+// empty string when it stays where it was.
+QString moveToTrash(const QString &path);
+
+// The user's trash folder ($XDG_DATA_HOME/Trash).
+QString trashFolder();
+
+} // namespace platform

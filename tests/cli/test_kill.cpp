@@ -1,0 +1,182 @@
+// Convert killed at random moments: whatever moment the kill comes, the
+// client's folder holds the original package or the whole new one, never a
+// piece of a package under a package's name, and the registry store stays a
+// registry store.  Once with the working folder on another file system than
+// the client's (a tmpfs in a private mount namespace, as a desktop's runtime
+// folder is), once on the same one.
+#include "clitestsupport.h"
+
+#include "cabinet/cabfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace clitest;
+
+namespace {
+
+struct KillCase
+{
+    const char *name;
+    bool otherFileSystem;
+};
+
+void PrintTo(const KillCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ConvertKilled : public ::testing::TestWithParam<KillCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_environment = environmentFor(m_home.path());
+        m_client = m_home.filePath(QStringLiteral("client"));
+        for (const char *folder : {"Letter", "Ecard", "Sound", "Image", "Skin"})
+            QDir().mkpath(m_client + u'/' + QLatin1String(folder));
+        writeFile(m_home.filePath(QStringLiteral("registry.reg")),
+                  "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\IncrediMail]\r\n\"ApplicationPath\"=\""
+                      + QFile::encodeName(m_client) + "\"\r\n");
+        // About 20 MB, most of it incompressible, so the copy into place takes
+        // long enough for kills to fall inside it.
+        QByteArray noise(18 << 20, Qt::Uninitialized);
+        QRandomGenerator generator(424242);
+        generator.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        m_files = {{QStringLiteral("Content.ini"), contentIni(QStringLiteral("Big"), QStringLiteral("Package"), QStringLiteral("{BIG}"))},
+                   {QStringLiteral("Flavor.htm"), QByteArray("<X-FCOL>Big</X-FCOL><X-FDIS>Package</X-FDIS>\r\n").repeated(20000)},
+                   {QStringLiteral("back.jpg"), noise}};
+        m_original = m_home.filePath(QStringLiteral("original.imf"));
+        makePackage(m_original, m_files);
+        m_originalBytes = readFile(m_original);
+    }
+
+    // quillbox-cli convert of `package`, its private working folder on a
+    // tmpfs of its own when asked; started, not waited for.
+    void start(QProcess &process, const QString &package, const QString &title)
+    {
+        QStringList arguments{QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
+                              QStringLiteral("--title"), title, QStringLiteral("--no-open"), package};
+        process.setProcessEnvironment(m_environment);
+        if (GetParam().otherFileSystem) {
+            const QString runtime = m_environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+            QDir().mkpath(runtime);
+            process.setProgram(QStringLiteral("unshare"));
+            process.setArguments(QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                             QStringLiteral("mount -t tmpfs -o size=200M,mode=700 tmpfs \"$0\" && exec \"$@\""),
+                                             runtime, QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli")}
+                                 + arguments);
+        } else {
+            process.setProgram(QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli"));
+            process.setArguments(arguments);
+        }
+        process.start();
+    }
+
+    // Whether the package at `path` reads back whole with the files it
+    // should hold (its Content.ini and page rewritten, so only their names
+    // count there).
+    bool isWhole(const QString &path)
+    {
+        QTemporaryDir out;
+        TCABFile reader;
+        reader.setCABFile(path);
+        reader.setTargetPath(out.path());
+        if (!reader.Decompress() || reader.LastFailure() != TCABFile::Failure::None)
+            return false;
+        const Files got = filesBelow(out.path());
+        return got.keys() == m_files.keys() && got.value(QStringLiteral("back.jpg")) == m_files.value(QStringLiteral("back.jpg"));
+    }
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+    QString m_client;
+    Files m_files;
+    QString m_original;
+    QByteArray m_originalBytes;
+};
+
+TEST_P(ConvertKilled, LeavesTheOriginalOrTheWholeNewPackage)
+{
+    if (GetParam().otherFileSystem && (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()))
+        GTEST_SKIP() << "a private mount namespace needs root and unshare";
+    const QString letters = m_client + QStringLiteral("/Letter");
+    // How long one conversion takes here, so the kills spread over it.
+    const QString probe = letters + QStringLiteral("/probe.imf");
+    QFile::copy(m_original, probe);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess first;
+    start(first, probe, QStringLiteral("Probe"));
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    const qint64 takesMs = std::max<qint64>(timer.elapsed(), 50);
+    QDir(letters).removeRecursively();
+    QDir().mkpath(letters);
+
+    constexpr int kills = 100;
+    int originalKept = 0, newInPlace = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE(round);
+        const QString package = letters + QStringLiteral("/big%1.imf").arg(round);
+        ASSERT_TRUE(QFile::copy(m_original, package));
+        QProcess process;
+        start(process, package, QStringLiteral("Round %1").arg(round));
+        ASSERT_TRUE(process.waitForStarted());
+        // Anywhere from the start to a little past the usual end.
+        const int delay = int(QRandomGenerator::global()->bounded(takesMs * 12 / 10 + 1));
+        process.waitForFinished(delay);
+        if (process.state() != QProcess::NotRunning) {
+            // unshare and the shell exec the command line, which so has
+            // the process id QProcess started.
+            ::kill(pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(10000);
+        }
+        const QString made = letters + QStringLiteral("/_big-round_%1.imf").arg(round);
+        const bool originalThere = QFile::exists(package);
+        const bool newThere = QFile::exists(made);
+        if (originalThere) {
+            EXPECT_EQ(readFile(package), m_originalBytes) << "the original changed";
+        }
+        if (newThere) {
+            EXPECT_TRUE(isWhole(made)) << "a piece of a package under the new package's name";
+        }
+        EXPECT_TRUE(originalThere || newThere) << "neither the original nor the new package is in place";
+        originalKept += originalThere;
+        newInPlace += newThere;
+        // No other file under a package's name.
+        for (const QString &name : QDir(letters).entryList(QDir::Files))
+            EXPECT_TRUE(name == QFileInfo(package).fileName() || name == QFileInfo(made).fileName())
+                << name.toStdString();
+        EXPECT_TRUE(readFile(m_home.filePath(QStringLiteral("registry.reg"))).startsWith("REGEDIT4"));
+        QFile::remove(package);
+        QFile::remove(made);
+    }
+    std::printf("%d kills: the original in place after %d, the new package after %d\n", kills, originalKept, newInPlace);
+    // The kills fell before, during and after the work.
+    EXPECT_GT(originalKept, 0);
+    EXPECT_GT(newInPlace, 0);
+}
+
+const KillCase killCases[] = {
+    {"WorkingFolderOnAnotherFileSystem", true},
+    {"OneFileSystem", false},
+};
+INSTANTIATE_TEST_SUITE_P(Kills, ConvertKilled, ::testing::ValuesIn(killCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -138,6 +138,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     request.selectedPackagePath = selected.selectedPackagePath;
     request.selectedPackageName = selected.selectedPackageName;
     request.selectionProblem = selected.selectionProblem;
+    request.selectionDamaged = selected.selectionDamaged;
     request.unpackedFiles = selected.unpackedFiles;
     request.oldCollection = selected.oldCollection;
     request.oldTitle = selected.oldTitle;

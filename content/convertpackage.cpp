@@ -347,7 +347,8 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     }
     if (!request.selectionProblem.isEmpty())
         return failed(result, ConvertOutcome::Refused,
-                      translated(damagedSelectionMessage).arg(request.selectedPackageName, request.selectionProblem));
+                      translated(request.selectionDamaged ? damagedSelectionMessage : notUnpackedSelectionMessage)
+                          .arg(request.selectedPackageName, request.selectionProblem));
     // After a conversion the path still names the converted package, but the
     // working folder is empty: there is nothing to convert again.
     if (!workingFolderHoldsFiles(request.workingFolder)) {

@@ -35,6 +35,10 @@ inline const QString convertNoticeLine2 =
 // A damaged selection: %1 the package's name, %2 what was not read.
 inline const QString damagedSelectionMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "%1 is damaged (%2), so it is not converted. Nothing was changed."));
+// A selection not unpacked whole through no fault of the package (a full
+// disk, a missing working folder): %1 the package's name, %2 what failed.
+inline const QString notUnpackedSelectionMessage = QStringLiteral(
+    QT_TRANSLATE_NOOP("content", "%1 could not be unpacked whole (%2), so it is not converted. Nothing was changed."));
 // %1 the kind's folder.
 inline const QString targetFolderMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package cannot be written to %1: the folder does not exist or cannot be "
@@ -78,6 +82,7 @@ struct ConvertRequest
     QString selectedPackagePath;
     QString selectedPackageName;
     QString selectionProblem; // non-empty: the package was not read whole
+    bool selectionDamaged = false; // the package itself is at fault, not the disk or the folder
     QStringList unpackedFiles; // what Select wrote, relative to the working folder
     QString oldCollection;
     QString oldTitle;

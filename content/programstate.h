@@ -28,6 +28,7 @@ struct ProgramState
     // was not read (a damaged package).  Convert refuses such a selection, so
     // a partial copy never takes the original's place.
     QString selectionProblem;
+    bool selectionDamaged = false; // the package, not the disk, is at fault
     // What the last Select unpacked, relative to the working folder.
     QStringList unpackedFiles;
     // The Replace value of the last Sound package selected.

@@ -208,6 +208,7 @@ void clearTheWay(const QString &working, const TCABFileContents &contents)
 struct UnpackReport
 {
     QString problem; // for selectionProblem; empty when all was read
+    bool packageAtFault = false; // for selectionDamaged
     QString warning; // for the user; empty when there is nothing to say
     QStringList unpacked; // the files written, relative to the working folder
 };
@@ -236,7 +237,7 @@ QStringList displayedNames(const QStringList &names)
 // file that is no cabinet (or cannot be opened) is answered with empty fields
 // and no message, as before; a package that broke off while it was read is
 // described to the user.
-UnpackReport reportOf(const TCABFile &cabinet)
+UnpackReport reportOf(const TCABFile &cabinet, const QString &working)
 {
     UnpackReport report;
     const TCABFile::Failure failure = cabinet.LastFailure();
@@ -248,15 +249,23 @@ UnpackReport reportOf(const TCABFile &cabinet)
         problem << translated(notReadText) + u' ' + boundedList(displayedNames(notRead)).join(QStringLiteral(", "));
     report.problem = problem.join(u' ');
 
+    // A file that could not be written, or memory that ran out, is no fault
+    // of the package; neither is a file that cannot be opened or a missing
+    // cabinet library.
+    const int code = cabinet.LastLibraryError();
+    const bool notWritten = failure == TCABFile::Failure::LibraryError && code == FDIERROR_TARGET_FILE;
+    const bool damaged = failure == TCABFile::Failure::LibraryError && !notWritten && code != FDIERROR_ALLOC_FAIL;
+    report.packageAtFault = damaged || failure == TCABFile::Failure::NotCabinet || failure == TCABFile::Failure::Aborted
+                            || (failure == TCABFile::Failure::None && !notRead.isEmpty());
     if (failure != TCABFile::Failure::LibraryError && failure != TCABFile::Failure::Aborted)
         return report;
-    // A file that could not be written, or memory that ran out, is no fault
-    // of the package.
-    const int code = cabinet.LastLibraryError();
-    const bool damaged = failure == TCABFile::Failure::LibraryError && code != FDIERROR_TARGET_FILE
-                         && code != FDIERROR_ALLOC_FAIL;
-    QStringList lines{translated(damaged ? damagedPackageText : partlyReadText).arg(cabinet.DisplayName()),
-                      cabinet.ErrorString()};
+    // Where the disk or the folder failed, that is what the user is told.
+    QStringList lines;
+    if (notWritten)
+        lines << translated(notUnpackedText).arg(cabinet.DisplayName(), working);
+    else
+        lines << translated(damaged ? damagedPackageText : partlyReadText).arg(cabinet.DisplayName())
+              << cabinet.ErrorString();
     if (!notRead.isEmpty())
         lines << translated(notReadText) << boundedList(displayedNames(notRead));
     lines << translated(readPartShownText);
@@ -275,7 +284,7 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
     const QString spared = liesDirectlyIn(packagePath, working) ? QFileInfo(packagePath).fileName() : QString();
     deleteFilesSparing(working, QStringLiteral("*.*"), spared);
     if (!platform::directoryExists(working))
-        return {QStringLiteral("The working folder \"%1\" does not exist.").arg(working), QString(), {}};
+        return {QStringLiteral("The working folder \"%1\" does not exist.").arg(working), false, QString(), {}};
 
     // A package in the working folder named like its working cabinet already
     // is one.
@@ -300,7 +309,7 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
         // count is stopped there; what was read is described below like any
         // other package read only in part.
         cabinet.Decompress();
-        report = reportOf(cabinet);
+        report = reportOf(cabinet, working);
         report.unpacked = relativeTo(working, cabinet.ExtractedFiles());
     }
     deleteFilesSparing(working, QStringLiteral("*.cab"), spared);
@@ -377,6 +386,7 @@ SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet)
     const QString working = request.workingFolder;
     const UnpackReport report = unpackIntoWorkingFolder(working, packagePath, packageName, cabinet);
     result.selectionProblem = report.problem;
+    result.selectionDamaged = report.packageAtFault;
     result.unpackedFiles = report.unpacked;
 
     const PackageDescription description(working);

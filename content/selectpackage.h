@@ -21,6 +21,10 @@ inline constexpr char selectNotFoundText[] = QT_TRANSLATE_NOOP("content", "Canno
 inline constexpr char damagedPackageText[] =
     QT_TRANSLATE_NOOP("content", "The package \"%1\" is damaged and was read only in part.");
 inline constexpr char partlyReadText[] = QT_TRANSLATE_NOOP("content", "The package \"%1\" was read only in part.");
+// %1 the package, %2 the working folder.
+inline constexpr char notUnpackedText[] = QT_TRANSLATE_NOOP(
+    "content", "The package \"%1\" could not be unpacked whole: the working folder \"%2\" did not take all of its "
+               "files (the disk may be full, or the folder gone).");
 inline constexpr char notReadText[] = QT_TRANSLATE_NOOP("content", "Not read:");
 inline constexpr char readPartShownText[] = QT_TRANSLATE_NOOP("content", "What could be read is shown.");
 
@@ -57,6 +61,9 @@ struct SelectResult
     QString selectedPackageName;
     // Empty when the whole package was unpacked; else what was not read.
     QString selectionProblem;
+    // The package itself is at fault for the problem (damaged, not a
+    // cabinet, names it may not use), not the disk or the working folder.
+    bool selectionDamaged = false;
     // The files the unpacking wrote, relative to the working folder with "/"
     // between folders: Convert packs those in sub-folders along with the
     // folder's own files.

@@ -450,6 +450,7 @@ void TfrmMain::applySelection(const content::SelectResult &result)
     m_state.selectedPackagePath = result.selectedPackagePath;
     m_state.selectedPackageName = result.selectedPackageName;
     m_state.selectionProblem = result.selectionProblem;
+    m_state.selectionDamaged = result.selectionDamaged;
     m_state.unpackedFiles = result.unpackedFiles;
     if (result.soundFileName)
         m_state.soundFileName = *result.soundFileName;
@@ -482,6 +483,7 @@ content::ConvertRequest convertRequest(const TfrmMain &window)
     request.selectedPackagePath = state.selectedPackagePath;
     request.selectedPackageName = state.selectedPackageName;
     request.selectionProblem = state.selectionProblem;
+    request.selectionDamaged = state.selectionDamaged;
     request.unpackedFiles = state.unpackedFiles;
     request.oldCollection = window.edtOldCollection->text();
     request.oldTitle = window.edtOldTitle->text();

@@ -151,6 +151,7 @@ int main(int argc, char **argv)
             request.selectedPackagePath = selection.selectedPackagePath;
             request.selectedPackageName = selection.selectedPackageName;
             request.selectionProblem = selection.selectionProblem;
+            request.selectionDamaged = selection.selectionDamaged;
             request.unpackedFiles = selection.unpackedFiles;
             request.oldCollection = selection.oldCollection;
             request.oldTitle = selection.oldTitle;

@@ -232,11 +232,25 @@ TEST_F(ConvertTest, ConvertAgainWithoutANewSelectShowsTheNotice)
     EXPECT_EQ(m_shell.calls().size(), 1u);
 }
 
+// A selection the disk or the folder cut short is refused too, and the
+// message blames what failed, not the package.
+TEST_F(ConvertTest, ASelectionCutShortByTheDiskBlamesTheDisk)
+{
+    selectUnpacked(smallPackage);
+    m_request.selectionProblem = "The working folder \"/gone\" does not exist.";
+    const ConvertResult result = convert();
+    EXPECT_EQ(result.outcome, ConvertOutcome::Refused);
+    EXPECT_EQ(result.error, notUnpackedSelectionMessage.arg("summer.imf", m_request.selectionProblem));
+    EXPECT_FALSE(result.error.contains("damaged"));
+    expectNothingLost({"Content.ini", "Flavor.htm"});
+}
+
 TEST_F(ConvertTest, ADamagedSelectionIsRefusedAndNothingChanges)
 {
     selectUnpacked(smallPackage);
     writeBytes(m_client + "/Content.xml", "index");
     m_request.selectionProblem = "the data of Flavor.htm";
+    m_request.selectionDamaged = true;
     m_request.newCollection = "Holidays";
 
     const ConvertResult result = convert();

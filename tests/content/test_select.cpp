@@ -307,6 +307,22 @@ TEST_F(SelectTest, ATypedMissingNameIsReportedAndNothingElseChanges)
     EXPECT_EQ(entryNames(working()), (QStringList{"Content.ini", "Flavor.htm"}));
 }
 
+// A working folder that is gone is no fault of the package: the selection
+// is marked incomplete, and not as damaged.
+TEST_F(SelectTest, AMissingWorkingFolderIsNotTheDamageOfThePackage)
+{
+    const QString path = package(kindLetter, "summer.imf");
+    makePackage(path, {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"Flavor.htm", "<p>x</p>"}});
+    ASSERT_TRUE(QDir(working()).removeRecursively());
+    const SelectResult result = select(kindLetter, path);
+    EXPECT_TRUE(result.selectionProblem.contains("working folder")) << result.selectionProblem.toStdString();
+    EXPECT_FALSE(result.selectionDamaged);
+
+    QDir().mkpath(working());
+    writeBytes(package(kindLetter, "junk.imf"), "no cabinet");
+    EXPECT_TRUE(select(kindLetter, package(kindLetter, "junk.imf")).selectionDamaged);
+}
+
 TEST_F(SelectTest, AFileThatIsNotACabinetLeavesEmptyFieldsAndNoMessage)
 {
     const QString good = package(kindLetter, "summer.imf");

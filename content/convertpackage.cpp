@@ -293,6 +293,18 @@ QString lowerAsciiLetters(const QString &text)
     return lowered;
 }
 
+bool isPlainRegistryKeyName(const QString &id)
+{
+    constexpr qsizetype longestKeyName = 255; // what the Windows registry takes
+    if (id.trimmed().isEmpty() || id.size() > longestKeyName)
+        return false;
+    for (const QChar c : id) {
+        if (c == u'\\' || c == u'[' || c == u']' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
 QString nameClaimMarker(const QString &targetPath)
 {
     const QFileInfo target(targetPath);
@@ -389,8 +401,9 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
                             values.collection,           request.oldTitle, names.numberedTitle};
     // Without an ID the key would be the kind's own, which every package of
     // the kind shares: writing there would change what the client shows for
-    // all of them.  Such a package is converted without the registry step.
-    const bool hasRegistryID = !request.registryID.trimmed().isEmpty();
+    // all of them.  An ID that is no plain key name would reach other keys
+    // ("..\\..\\Run").  Such a package is converted without the registry step.
+    const bool hasRegistryID = isPlainRegistryKeyName(request.registryID);
     if (!hasRegistryID)
         result.warnings << translated(noRegistryIdMessage);
     try {

@@ -55,9 +55,9 @@ inline const QString buildFailedMessage =
 // %1 the target path, %2 the selected package's name.
 inline const QString moveFailedMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package could not be put in place as %1.\n\n%2 is unchanged."));
-// A note after a conversion of a package without an ID.
+// A note after a conversion of a package without a usable ID.
 inline const QString noRegistryIdMessage = QStringLiteral(
-    QT_TRANSLATE_NOOP("content", "The package has no ID, so the mail client's registry was not changed."));
+    QT_TRANSLATE_NOOP("content", "The package has no usable ID, so the mail client's registry was not changed."));
 // %1 the target path, %2 why it did not read back, %3 the selected package's name.
 inline const QString readBackFailedMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package did not read back whole from %1 (%2), so it was removed.\n\n%3 is "
@@ -147,6 +147,10 @@ struct PackageNames
     QString cabinetName;   // numbered base + ".cab"
     QString fileEntry;     // numbered base + extension, the [General] File value
 };
+
+// A package's ID names its own key below the kind's: one plain key name, not
+// empty, without "\\", "[", "]" or control characters, at most 255 long.
+bool isPlainRegistryKeyName(const QString &id);
 
 // The hidden marker in the kind folder by which a conversion claims the name
 // it is about to write, so that a conversion in this or any other process

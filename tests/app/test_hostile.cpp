@@ -534,7 +534,15 @@ TEST_P(HostileConvert, WritesOnlyWhereConvertShould)
 
     const std::vector<ShownBox> boxes = convert(*window, row.title);
 
-    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().text.toStdString());
+    // An ID that is no plain key name (one that climbs to other keys) gets no
+    // registry step, and the user is told so; the package is converted.
+    const bool plainId = content::isPlainRegistryKeyName(row.id);
+    if (plainId) {
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().text.toStdString());
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.front().text, content::noRegistryIdMessage);
+    }
     const QStringList made = QDir(kindFolder(row.kind)).entryList(QDir::Files);
     ASSERT_EQ(made.size(), 1) << made.join(", ").toStdString();
     const QString target = kindFolder(row.kind) + u'/' + made.front();
@@ -546,18 +554,20 @@ TEST_P(HostileConvert, WritesOnlyWhereConvertShould)
     // its record.
     const QString trashed = "data/Trash/files/" + QFileInfo(package).fileName();
     const QString record = "data/Trash/info/" + QFileInfo(package).fileName() + ".trashinfo";
-    EXPECT_EQ(differences(before, snapshot(root(), working)),
-              (QStringList{"added " + relativeTarget, "added data", "added data/Trash", "added data/Trash/files",
-                           "added " + trashed, "added data/Trash/info", "added " + record, "changed registry.reg",
-                           "removed " + relativePackage}));
+    QStringList changes{"added " + relativeTarget, "added data", "added data/Trash", "added data/Trash/files",
+                        "added " + trashed, "added data/Trash/info", "added " + record, "changed registry.reg",
+                        "removed " + relativePackage};
+    if (!plainId)
+        changes.removeAll("changed registry.reg");
+    EXPECT_EQ(differences(before, snapshot(root(), working)), changes);
     EXPECT_EQ(readBytes(window->state().settingsFile), settings);
 
     // The client's own value is untouched; the package's ID is one key name.
     EXPECT_EQ(registryValue("Software\\IncrediMail", "ApplicationPath"), clientFolder());
     const QString key = "Software\\IncrediMail\\Content\\" + QString::fromLatin1(content::contentKind(row.kind).registryName)
                         + u'\\' + row.id;
-    EXPECT_EQ(registryValue(key, "Collection"), row.collection);
-    EXPECT_EQ(registryValue(key, "Display"), row.title);
+    EXPECT_EQ(registryValue(key, "Collection"), plainId ? std::optional<QString>(row.collection) : std::nullopt);
+    EXPECT_EQ(registryValue(key, "Display"), plainId ? std::optional<QString>(row.title) : std::nullopt);
 
     QTemporaryDir unpacked;
     TCABFile reader;

@@ -317,13 +317,16 @@ TEST_F(ConvertTest, TheReplacedPackageGoesToTheTrash)
 }
 
 // Without an ID the package's key would be the kind's own, shared by every
-// package of the kind: nothing is written there, the package is converted
-// all the same, and the outcome says that the registry was left alone.
+// package of the kind, and an ID that is no plain key name reaches other
+// keys: nothing is written, the package is converted all the same, and the
+// outcome says that the registry was left alone.
 TEST_F(ConvertTest, APackageWithoutAnIdLeavesTheRegistryAlone)
 {
     const char *kindKey = "Software\\IncrediMail\\Content\\Letter";
-    for (const char *id : {"", "   "}) {
-        SCOPED_TRACE(id);
+    const QString tooLong(256, u'7');
+    for (const QString &id : {QString(), QStringLiteral("   "), QStringLiteral("..\\..\\..\\Microsoft\\Windows\\Run]"),
+                             QStringLiteral("[x"), QStringLiteral("a\nb"), tooLong}) {
+        SCOPED_TRACE(id.toStdString());
         QTemporaryDir root;
         prepare(root.path());
         selectUnpacked(smallPackage);

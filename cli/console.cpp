@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <mutex>
@@ -104,6 +105,11 @@ QString workingFolderTemplate()
     if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
         base = QDir::tempPath();
     return base + QStringLiteral("/quillbox-cli-XXXXXX");
+}
+
+QString journalFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quillbox");
 }
 
 PackageDescription readDescription(const QString &folder)

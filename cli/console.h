@@ -54,6 +54,11 @@ QString packageFileProblem(const QString &path);
 // and rewriting a package costs no disk writes; else in the temporary folder.
 QString workingFolderTemplate();
 
+// Where Convert keeps the journal of its registry step: beside the window
+// program's settings ($XDG_CONFIG_HOME/Quillbox), so that either program
+// replays what the other left.
+QString journalFolder();
+
 // [General] Collection, Display and ID of the Content.ini unpacked into
 // `folder` (found whatever its letter case); empty where it has none.
 struct PackageDescription

@@ -146,6 +146,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     request.newCollection = options.collection;
     request.newTitle = options.title;
     request.trashReplaced = options.trash;
+    request.journalFolder = journalFolder();
 
     const content::ConvertResult result = content::convertPackage(request, cabinet, *services.registry, *services.shell);
 

@@ -4,8 +4,11 @@
 #include "cli/commands.h"
 #include "cli/privatefolder.h"
 
+#include "content/convertjournal.h"
 #include "content/programstate.h"
 #include "platform/cabinet/cabinetlibrary.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registrystore.h"
 
 #include <QCoreApplication>
 
@@ -130,5 +133,8 @@ int main(int argc, char *argv[])
     // Killed runs leave their private folders (tens of megabytes each) in
     // the runtime folder, which lives in memory: the next run clears them.
     cli::removeAbandonedWorkingFolders();
+    // A convert killed after writing the registry, before its package was in
+    // place, left the old values in its journal: they go back first.
+    content::replayConvertJournals(cli::journalFolder(), *platform::defaultRegistryStore());
     return cli::run(QCoreApplication::arguments().mid(1));
 }

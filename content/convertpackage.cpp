@@ -2,6 +2,7 @@
 #include "content/texts.h"
 
 #include "cabinet/cabfiles.h"
+#include "content/convertjournal.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
 #include "platform/desktop/shellopen.h"
@@ -406,16 +407,30 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     const bool hasRegistryID = isPlainRegistryKeyName(request.registryID);
     if (!hasRegistryID)
         result.warnings << translated(noRegistryIdMessage);
+    const QString registryKey = contentKey + QString::fromLatin1(kind.registryName) + u'\\' + request.registryID;
+    // The old values are on disk before the new ones are written, so that a
+    // step that fails below, or a kill, can put them back.
+    std::unique_ptr<ConvertJournal> journal;
+    if (hasRegistryID && !request.journalFolder.isEmpty()) {
+        journal = ConvertJournal::begin(request.journalFolder, names.targetPath, registryKey, registry);
+        if (!journal)
+            return failed(result, ConvertOutcome::Refused, translated(journalFailedMessage).arg(request.journalFolder));
+    }
+    // Every failure from here on puts the registry back as it was.
+    const auto failedAfterRegistry = [&](const QString &error) {
+        QString message = error;
+        if (journal && !journal->rollBack(registry))
+            message += u' ' + translated(registryNotRestoredMessage);
+        return failed(result, ConvertOutcome::Failed, message);
+    };
     try {
         if (hasRegistryID)
-            writeRegistryEntry(registry,
-                               contentKey + QString::fromLatin1(kind.registryName) + u'\\' + request.registryID,
-                               values, names);
+            writeRegistryEntry(registry, registryKey, values, names);
         RenameTildeFiles(request.workingFolder, everyName);
         describePackage(request.workingFolder, values, names);
         rewritePage(request.workingFolder, page);
     } catch (const platform::PlatformError &e) {
-        return failed(result, ConvertOutcome::Failed, e.message());
+        return failedAfterRegistry(e.message());
     }
 
     const QString cabinetPath = AddBackslash(request.workingFolder) + names.cabinetName;
@@ -423,20 +438,21 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     const QString failure = buildCabinet(cabinet, request.workingFolder, cabinetPath, request.selectedPackagePath,
                                          request.unpackedFiles, packedFiles);
     if (!failure.isEmpty())
-        return failed(result, ConvertOutcome::Failed,
-                      translated(buildFailedMessage).arg(failure, request.selectedPackageName));
+        return failedAfterRegistry(translated(buildFailedMessage).arg(failure, request.selectedPackageName));
     // Never over an existing file: a name taken since it was chosen fails
     // the move, and the selected package stays.
     if (!platform::moveFile(cabinetPath, names.targetPath)) {
         platform::deleteFile(cabinetPath);
-        return failed(result, ConvertOutcome::Failed,
-                      translated(moveFailedMessage).arg(names.targetPath, request.selectedPackageName));
+        return failedAfterRegistry(translated(moveFailedMessage).arg(names.targetPath, request.selectedPackageName));
     }
     if (const QString unread = readBackWhole(names.targetPath, packedFiles); !unread.isEmpty()) {
         platform::deleteFile(names.targetPath);
-        return failed(result, ConvertOutcome::Failed,
-                      translated(readBackFailedMessage).arg(names.targetPath, unread, request.selectedPackageName));
+        return failedAfterRegistry(
+            translated(readBackFailedMessage).arg(names.targetPath, unread, request.selectedPackageName));
     }
+    // The new package is in place and whole: the values written are true.
+    if (journal)
+        journal->finish();
     // Only now, with the new package in its place, may the selected one go:
     // the package the working folder came from, not whatever the open dialog
     // names since (a cancelled or failed Select changes the dialog alone).

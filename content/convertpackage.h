@@ -39,6 +39,12 @@ inline const QString damagedSelectionMessage = QStringLiteral(
 // disk, a missing working folder): %1 the package's name, %2 what failed.
 inline const QString notUnpackedSelectionMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "%1 could not be unpacked whole (%2), so it is not converted. Nothing was changed."));
+// %1 the journal's folder.
+inline const QString journalFailedMessage = QStringLiteral(QT_TRANSLATE_NOOP(
+    "content", "The registry's old values cannot be recorded in %1, so nothing is converted. Nothing was changed."));
+// Added to a failure's message when the registry could not be put back.
+inline const QString registryNotRestoredMessage = QStringLiteral(QT_TRANSLATE_NOOP(
+    "content", "The registry entry could not be set back yet; Quillbox sets it back at its next start."));
 // %1 the kind's folder.
 inline const QString targetFolderMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package cannot be written to %1: the folder does not exist or cannot be "
@@ -93,6 +99,9 @@ struct ConvertRequest
     // The replaced package goes to the desktop's trash, where the user can
     // take it back; false deletes it outright.
     bool trashReplaced = true;
+    // Where the registry step's journal goes (convertjournal.h); empty: no
+    // journal, the registry step cannot be undone after a kill.
+    QString journalFolder;
 };
 
 enum class ConvertOutcome {

@@ -16,6 +16,7 @@
 #include "content/clientdatafolder.h"
 
 #include "cabinet/cabfiles.h"
+#include "content/convertjournal.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "content/mediaops.h"
@@ -28,6 +29,7 @@
 #include "platform/files/profilefile.h"
 #include "platform/files/winfiles.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registrystore.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -327,6 +329,10 @@ void TfrmMain::FormCreate()
     ContentRadioGroup->setItemIndex(content::kindLetter);
     showPreview(m_state.programFolder + QStringLiteral("Preview.htm"));
     fixFolders();
+    // A Convert killed after writing the registry, before its package was in
+    // place, left the old values in its journal: they go back now.
+    if (!m_state.settingsFolder.isEmpty())
+        content::replayConvertJournals(m_state.settingsFolder, *platform::defaultRegistryStore());
     createSettingsFileIfMissing();
     applyHintsSetting();
     applyPreviewScriptsSetting();
@@ -480,6 +486,8 @@ content::ConvertRequest convertRequest(const TfrmMain &window)
     }
     request.workingFolder = state.workingFolder;
     request.programFolder = state.programFolder;
+    // The registry step's journal lies beside the settings.
+    request.journalFolder = state.settingsFolder;
     request.selectedPackagePath = state.selectedPackagePath;
     request.selectedPackageName = state.selectedPackageName;
     request.selectionProblem = state.selectionProblem;

@@ -207,6 +207,21 @@ bool RegFileStore::setString(RootKey root, const QString &key, const QString &na
     return update(root, key, std::make_pair(name, data));
 }
 
+bool RegFileStore::deleteValue(RootKey root, const QString &key, const QString &name)
+{
+    if (!value(root, key, name))
+        return true;
+    const QString wanted = normalizedRegistryKey(key);
+    return updateFileAtomically(m_path, [&](const std::optional<QByteArray> &current) {
+        const RegFile file = parseFile(current);
+        if (!file.valid)
+            return std::optional<QByteArray>();
+        const QString text = regTextWithoutValue(file, root, wanted, name);
+        const TextEncoding encoding = encodingForWrite(file.encoding, text, TextEncoding::Utf8);
+        return std::optional<QByteArray>(encodeText(text, encoding, file.oddTail));
+    });
+}
+
 // Creates the key when missing and, when `value` is given, sets it.
 bool RegFileStore::update(RootKey root, const QString &key, const std::optional<std::pair<QString, QString>> &value)
 {

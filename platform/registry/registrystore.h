@@ -33,6 +33,9 @@ public:
     virtual std::optional<RegistryValue> value(RootKey root, const QString &key, const QString &name) = 0;
     // Creates the key when missing; false when the value cannot be stored.
     virtual bool setString(RootKey root, const QString &key, const QString &name, const QString &data) = 0;
+    // Removes the value; true when it is not there afterwards (also when it
+    // never was), false when the store cannot be written.
+    virtual bool deleteValue(RootKey root, const QString &key, const QString &name) = 0;
 };
 
 // The registry kept in a text file in the format of the Windows registry
@@ -53,6 +56,7 @@ public:
     bool createKey(RootKey root, const QString &key) override;
     std::optional<RegistryValue> value(RootKey root, const QString &key, const QString &name) override;
     bool setString(RootKey root, const QString &key, const QString &name, const QString &data) override;
+    bool deleteValue(RootKey root, const QString &key, const QString &name) override;
 
 private:
     bool update(RootKey root, const QString &key, const std::optional<std::pair<QString, QString>> &value);

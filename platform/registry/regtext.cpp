@@ -196,4 +196,29 @@ QString regTextWithValue(const RegText &file, std::optional<RootKey> root, const
     return text;
 }
 
+QString regTextWithoutValue(const RegText &file, std::optional<RootKey> root, const QString &key, const QString &name)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    for (const RegSection &section : file.sections) {
+        if (!isSectionOf(section, root, key))
+            continue;
+        for (const RegValueEntry &entry : section.values) {
+            if (sameRegistryName(entry.name, name))
+                spans.emplace_back(entry.spanBegin, entry.spanEnd);
+        }
+    }
+    QString text = file.text;
+    // From the last, so that the earlier spans keep their places; each with
+    // its line end.
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+        qsizetype end = it->second;
+        if (end < text.size() && text[end] == u'\r')
+            ++end;
+        if (end < text.size() && text[end] == u'\n')
+            ++end;
+        text.remove(it->first, end - it->first);
+    }
+    return text;
+}
+
 } // namespace platform

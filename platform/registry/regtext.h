@@ -86,4 +86,8 @@ QString regTextWithValue(const RegText &file, std::optional<RootKey> root, const
                          const std::optional<std::pair<QString, QString>> &value, const QString &eol,
                          const QString &newSectionHeader, const RegDialect &dialect);
 
+// `file`'s text without any line of the value `name` in the sections of
+// `key`; the same text when there is none.
+QString regTextWithoutValue(const RegText &file, std::optional<RootKey> root, const QString &key, const QString &name);
+
 } // namespace platform

@@ -289,6 +289,19 @@ bool WineRegFileStore::update(RootKey root, const QString &key, const std::optio
     });
 }
 
+bool WineRegFileStore::deleteValue(RootKey root, const QString &key, const QString &name)
+{
+    if (!value(root, key, name))
+        return true;
+    return updateFileAtomically(fileOf(root), [&](const std::optional<QByteArray> &current) {
+        const WineFile file = parseFile(current);
+        if (!file.valid)
+            return std::optional<QByteArray>();
+        const QString wanted = clientView(root, normalizedRegistryKey(key), file);
+        return std::optional<QByteArray>(regTextWithoutValue(file, std::nullopt, wanted, name).toLatin1());
+    });
+}
+
 WineRegCommandStore::WineRegCommandStore(WinePrefix prefix)
     : m_prefix(std::move(prefix))
 {
@@ -363,6 +376,19 @@ bool WineRegCommandStore::setString(RootKey root, const QString &key, const QStr
     return runReg(root, arguments);
 }
 
+bool WineRegCommandStore::deleteValue(RootKey root, const QString &key, const QString &name)
+{
+    if (!value(root, key, name))
+        return true;
+    QStringList arguments{QStringLiteral("delete"), regKeyName(root, key)};
+    if (name.isEmpty())
+        arguments << QStringLiteral("/ve");
+    else
+        arguments << QStringLiteral("/v") << name;
+    arguments << QStringLiteral("/f");
+    return runReg(root, arguments);
+}
+
 WineRegistryStore::WineRegistryStore(WinePrefix prefix)
     : m_prefix(prefix)
     , m_files(prefix.userRegistryPath(), prefix.systemRegistryPath())
@@ -402,6 +428,13 @@ bool WineRegistryStore::setString(RootKey root, const QString &key, const QStrin
         return m_command.setString(root, key, name, data);
     return m_files.setString(root, key, name, data)
            && (!m_prefix.serverRunning() || m_command.setString(root, key, name, data));
+}
+
+bool WineRegistryStore::deleteValue(RootKey root, const QString &key, const QString &name)
+{
+    if (m_prefix.serverRunning())
+        return m_command.deleteValue(root, key, name);
+    return m_files.deleteValue(root, key, name) && (!m_prefix.serverRunning() || m_command.deleteValue(root, key, name));
 }
 
 } // namespace platform

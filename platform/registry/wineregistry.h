@@ -33,6 +33,7 @@ public:
     bool createKey(RootKey root, const QString &key) override;
     std::optional<RegistryValue> value(RootKey root, const QString &key, const QString &name) override;
     bool setString(RootKey root, const QString &key, const QString &name, const QString &data) override;
+    bool deleteValue(RootKey root, const QString &key, const QString &name) override;
 
 private:
     QString fileOf(RootKey root) const;
@@ -55,6 +56,7 @@ public:
     bool createKey(RootKey root, const QString &key) override;
     std::optional<RegistryValue> value(RootKey root, const QString &key, const QString &name) override;
     bool setString(RootKey root, const QString &key, const QString &name, const QString &data) override;
+    bool deleteValue(RootKey root, const QString &key, const QString &name) override;
 
 private:
     // Runs `reg` with the arguments, in the 32-bit view for
@@ -77,6 +79,7 @@ public:
     bool createKey(RootKey root, const QString &key) override;
     std::optional<RegistryValue> value(RootKey root, const QString &key, const QString &name) override;
     bool setString(RootKey root, const QString &key, const QString &name, const QString &data) override;
+    bool deleteValue(RootKey root, const QString &key, const QString &name) override;
 
 private:
     RegistryStore &current();

@@ -7,6 +7,7 @@
 #include "clitestsupport.h"
 
 #include "cabinet/cabfiles.h"
+#include "platform/registry/registrystore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,7 +52,9 @@ protected:
             QDir().mkpath(m_client + u'/' + QLatin1String(folder));
         writeFile(m_home.filePath(QStringLiteral("registry.reg")),
                   "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\IncrediMail]\r\n\"ApplicationPath\"=\""
-                      + QFile::encodeName(m_client) + "\"\r\n");
+                      + QFile::encodeName(m_client)
+                      + "\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\IncrediMail\\Content\\Letter\\{BIG}]\r\n"
+                        "\"Collection\"=\"Big\"\r\n\"Display\"=\"Package\"\r\n");
         // About 20 MB, most of it incompressible, so the copy into place takes
         // long enough for kills to fall inside it.
         QByteArray noise(18 << 20, Qt::Uninitialized);
@@ -127,6 +130,9 @@ TEST_P(ConvertKilled, LeavesTheOriginalOrTheWholeNewPackage)
     const qint64 takesMs = std::max<qint64>(timer.elapsed(), 50);
     QDir(letters).removeRecursively();
     QDir().mkpath(letters);
+    ASSERT_TRUE(platform::RegFileStore(m_home.filePath(QStringLiteral("registry.reg")))
+                    .setString(platform::RootKey::CurrentUser, QStringLiteral("Software\\IncrediMail\\Content\\Letter\\{BIG}"),
+                               QStringLiteral("Display"), QStringLiteral("Package")));
 
     constexpr int kills = 100;
     int originalKept = 0, newInPlace = 0;
@@ -134,6 +140,10 @@ TEST_P(ConvertKilled, LeavesTheOriginalOrTheWholeNewPackage)
         SCOPED_TRACE(round);
         const QString package = letters + QStringLiteral("/big%1.imf").arg(round);
         ASSERT_TRUE(QFile::copy(m_original, package));
+        // Each round starts from the package's own title in the registry.
+        ASSERT_TRUE(platform::RegFileStore(m_home.filePath(QStringLiteral("registry.reg")))
+                        .setString(platform::RootKey::CurrentUser, QStringLiteral("Software\\IncrediMail\\Content\\Letter\\{BIG}"),
+                                   QStringLiteral("Display"), QStringLiteral("Package")));
         QProcess process;
         start(process, package, QStringLiteral("Round %1").arg(round));
         ASSERT_TRUE(process.waitForStarted());
@@ -163,6 +173,16 @@ TEST_P(ConvertKilled, LeavesTheOriginalOrTheWholeNewPackage)
             EXPECT_TRUE(name == QFileInfo(package).fileName() || name == QFileInfo(made).fileName())
                 << name.toStdString();
         EXPECT_TRUE(readFile(m_home.filePath(QStringLiteral("registry.reg"))).startsWith("REGEDIT4"));
+        // The next run replays what the kill left: the registry names the
+        // package that is in place.
+        QProcess next;
+        next.setProcessEnvironment(m_environment);
+        next.start(QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli"), {QStringLiteral("--version")});
+        ASSERT_TRUE(next.waitForFinished(30000));
+        const std::optional<platform::RegistryValue> display = platform::RegFileStore(m_home.filePath(QStringLiteral("registry.reg")))
+            .value(platform::RootKey::CurrentUser, QStringLiteral("Software\\IncrediMail\\Content\\Letter\\{BIG}"), QStringLiteral("Display"));
+        ASSERT_TRUE(display);
+        EXPECT_EQ(display->data, newThere ? QStringLiteral("Round %1").arg(round) : QStringLiteral("Package"));
         QFile::remove(package);
         QFile::remove(made);
     }

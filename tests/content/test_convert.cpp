@@ -5,12 +5,14 @@
 #include "fixturefiles.h"
 
 #include "cabinet/cabfiles.h"
+#include "content/convertjournal.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
 #include "doubles/memoryregistrystore.h"
 #include "doubles/recordingshell.h"
 #include "platform/files/winfiles.h"
+#include "platform/registry/registrystore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <map>
@@ -314,6 +319,74 @@ TEST_F(ConvertTest, TheReplacedPackageGoesToTheTrash)
     ASSERT_EQ(deleted.outcome, ConvertOutcome::Converted);
     EXPECT_TRUE(deleted.trashedPath.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(m_selected));
+}
+
+// The registry is written before the package is built (the order the mail
+// client sees); when a later step fails, the values written go back at once,
+// a value that was not there included, and no journal is left.
+TEST_F(ConvertTest, AFailureAfterTheRegistryStepPutsTheOldValuesBack)
+{
+    const QString key = "Software\\IncrediMail\\Content\\Letter\\100417";
+    const QString journals = m_temp.path() + "/Settings";
+    selectUnpacked(smallPackage);
+    m_registry.plant(platform::RootKey::CurrentUser, key, "Collection", {platform::RegistryValue::Kind::String, "Seasons"});
+    m_request.newCollection = "Holidays";
+    m_request.newTitle = "Beach";
+    m_request.journalFolder = journals;
+    m_cabinet.setLibraryPath(m_temp.path() + "/no/cabinet.so");
+
+    const ConvertResult result = convert();
+
+    EXPECT_EQ(result.outcome, ConvertOutcome::Failed);
+    EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, key, "Collection"), "Seasons");
+    EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, key, "Display"), std::nullopt);
+    EXPECT_TRUE(QDir(journals).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(readBytes(m_selected), QByteArray("the selected package"));
+}
+
+// A conversion killed between the registry step and its package left its
+// journal: the next start puts the old values back where the package is not
+// in place, and keeps the new ones where it is.  A live conversion's journal
+// is not touched.
+TEST(ConvertJournalTest, AKilledConversionIsUndoneAtTheNextStart)
+{
+    QTemporaryDir dir;
+    const QString key = "Software\\IncrediMail\\Content\\Letter\\{J}";
+    const auto killedConversion = [&](const QString &target) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::RegFileStore store(dir.filePath("registry.reg"));
+            const auto journal = ConvertJournal::begin(dir.filePath("settings"), target, key, store);
+            const bool written = journal && store.setString(platform::RootKey::CurrentUser, key, "Collection", "New")
+                                 && store.setString(platform::RootKey::CurrentUser, key, "Display", "Newer");
+            ::_exit(written ? 0 : 1); // no finish, no roll-back: as a kill leaves it
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    platform::RegFileStore store(dir.filePath("registry.reg"));
+    ASSERT_TRUE(store.setString(platform::RootKey::CurrentUser, key, "Collection", "Old"));
+
+    ASSERT_TRUE(killedConversion(dir.filePath("not-there.imf")));
+    EXPECT_EQ(store.value(platform::RootKey::CurrentUser, key, "Display")->data, "Newer");
+    EXPECT_EQ(replayConvertJournals(dir.filePath("settings"), store), 2);
+    EXPECT_EQ(store.value(platform::RootKey::CurrentUser, key, "Collection")->data, "Old");
+    EXPECT_FALSE(store.value(platform::RootKey::CurrentUser, key, "Display"));
+    EXPECT_TRUE(QDir(dir.filePath("settings")).entryList(QDir::Files).isEmpty());
+
+    writeBytes(dir.filePath("in-place.imf"), "the new package");
+    ASSERT_TRUE(killedConversion(dir.filePath("in-place.imf")));
+    EXPECT_EQ(replayConvertJournals(dir.filePath("settings"), store), 0);
+    EXPECT_EQ(store.value(platform::RootKey::CurrentUser, key, "Display")->data, "Newer");
+    EXPECT_TRUE(QDir(dir.filePath("settings")).entryList(QDir::Files).isEmpty());
+
+    const auto live = ConvertJournal::begin(dir.filePath("settings"), dir.filePath("later.imf"), key, store);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(replayConvertJournals(dir.filePath("settings"), store), 0);
+    EXPECT_FALSE(QDir(dir.filePath("settings")).entryList({"*.journal"}, QDir::Files).isEmpty());
+    live->finish();
+    EXPECT_TRUE(QDir(dir.filePath("settings")).entryList(QDir::Files).isEmpty());
 }
 
 // Without an ID the package's key would be the kind's own, shared by every

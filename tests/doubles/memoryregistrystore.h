@@ -83,6 +83,18 @@ public:
         return true;
     }
 
+    bool deleteValue(platform::RootKey root, const QString &key, const QString &name) override
+    {
+        const auto values = m_values.find({root, fold(key)});
+        if (values == m_values.end() || !values->second.count(name.toCaseFolded()))
+            return true;
+        if (failWrites)
+            return false;
+        ++m_writes;
+        values->second.erase(name.toCaseFolded());
+        return true;
+    }
+
 private:
     static QString fold(const QString &key) { return key.split(u'\\', Qt::SkipEmptyParts).join(u'\\').toCaseFolded(); }
 

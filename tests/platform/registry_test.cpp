@@ -233,6 +233,23 @@ INSTANTIATE_TEST_SUITE_P(
                       kHandWritten + "\r\n[HKEY_CURRENT_USER\\Software\\IncrediMail\\Content\\Letter\\{X}]\r\n"
                                      "\"Collection\"=\"Spring\"\r\n"}));
 
+// Deleting a value takes its lines, continuation lines included, and keeps
+// every other byte; a value that is not there is deleted already.
+TEST_F(RegFileStoreTest, DeletingAValueTakesOnlyItsLines)
+{
+    writeBytes(path(), kHandWritten);
+    const auto regStore = store();
+    EXPECT_TRUE(regStore->deleteValue(RootKey::CurrentUser, "Software\\IncrediMail", "BLOB"));
+    EXPECT_EQ(readBytes(path()), handWrittenWith("\"Blob\"=hex:01,02,\\\r\n  03,04\r\n", ""));
+    EXPECT_TRUE(regStore->deleteValue(RootKey::CurrentUser, "Software\\IncrediMail", "ApplicationPath"));
+    EXPECT_FALSE(regStore->value(RootKey::CurrentUser, "Software\\IncrediMail", "ApplicationPath"));
+    EXPECT_EQ(regStore->value(RootKey::LocalMachine, "Software\\IncrediMail", "CommonDataPath")->data, "D:\\Common");
+    const QByteArray before = readBytes(path());
+    EXPECT_TRUE(regStore->deleteValue(RootKey::CurrentUser, "Software\\IncrediMail", "Missing"));
+    EXPECT_TRUE(regStore->deleteValue(RootKey::CurrentUser, "Software\\Nowhere", "Missing"));
+    EXPECT_EQ(readBytes(path()), before);
+}
+
 TEST_F(RegFileStoreTest, ReadsTheKindsOfAHandWrittenFile)
 {
     writeBytes(path(), kHandWritten);

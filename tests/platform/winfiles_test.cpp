@@ -73,6 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------------ fixture
 
+bool onAnotherFileSystem(const QString &a, const QString &b)
+{
+    struct stat first, second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 && ::stat(QFile::encodeName(b).constData(), &second) == 0
+           && first.st_dev != second.st_dev;
+}
+
 class WinFilesTest : public ::testing::Test
 {
 protected:
@@ -286,9 +293,7 @@ TEST_F(WinFilesTest, MoveRaceHasExactlyOneWinner)
 TEST_F(WinFilesTest, MoveAcrossFileSystems)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/quillbox-move-XXXXXX"));
-    struct stat here, there;
-    if (!other.isValid() || ::stat(QFile::encodeName(m_dir.path()).constData(), &here) != 0
-        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    if (!other.isValid() || !onAnotherFileSystem(m_dir.path(), other.path()))
         GTEST_SKIP() << "no second file system at /dev/shm";
 
     const QString from = makeFile("new.cab", "cabinet bytes", 0640);
@@ -312,9 +317,7 @@ TEST_F(WinFilesTest, MoveAcrossFileSystems)
 TEST_F(WinFilesTest, AMoveAcrossFileSystemsKilledLeavesNoPieceUnderTheTargetsName)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/quillbox-move-XXXXXX"));
-    struct stat here, there;
-    if (!other.isValid() || ::stat(QFile::encodeName(m_dir.path()).constData(), &here) != 0
-        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    if (!other.isValid() || !onAnotherFileSystem(m_dir.path(), other.path()))
         GTEST_SKIP() << "no second file system at /dev/shm";
     QByteArray bytes(24 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)

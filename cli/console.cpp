@@ -1,6 +1,7 @@
 #include "cli/console.h"
 
 #include "cabinet/cabinetmessages.h"
+#include "content/convertjournal.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
 #include "platform/files/profilefile.h"
@@ -107,9 +108,16 @@ QString workingFolderTemplate()
     return base + QStringLiteral("/quillbox-cli-XXXXXX");
 }
 
+QStringList journalFolders()
+{
+    return content::convertJournalFolders(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                          + QStringLiteral("/Quillbox"));
+}
+
 QString journalFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quillbox");
+    const QStringList folders = journalFolders();
+    return QFileInfo(folders.front()).isDir() ? folders.front() : folders.back();
 }
 
 PackageDescription readDescription(const QString &folder)

@@ -56,8 +56,13 @@ QString workingFolderTemplate();
 
 // Where Convert keeps the journal of its registry step: beside the window
 // program's settings ($XDG_CONFIG_HOME/Quillbox), so that either program
-// replays what the other left.
+// replays what the other left.  Where the window program has never made its
+// settings folder, the command line does not make it for it (the window sets
+// up its working folder only with a new settings folder): its journals then
+// lie in $XDG_DATA_HOME/Quillbox/Journal.
 QString journalFolder();
+// Every folder the command line may have left journals in.
+QStringList journalFolders();
 
 // [General] Collection, Display and ID of the Content.ini unpacked into
 // `folder` (found whatever its letter case); empty where it has none.

@@ -135,6 +135,7 @@ int main(int argc, char *argv[])
     cli::removeAbandonedWorkingFolders();
     // A convert killed after writing the registry, before its package was in
     // place, left the old values in its journal: they go back first.
-    content::replayConvertJournals(cli::journalFolder(), *platform::defaultRegistryStore());
+    for (const QString &folder : cli::journalFolders())
+        content::replayConvertJournals(folder, *platform::defaultRegistryStore());
     return cli::run(QCoreApplication::arguments().mid(1));
 }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 namespace content {
 namespace {
@@ -105,6 +106,15 @@ void ConvertJournal::finish()
 {
     removeJournal(m_path);
     m_lock.reset();
+}
+
+QStringList convertJournalFolders(const QString &settingsFolder)
+{
+    QStringList folders;
+    if (!settingsFolder.isEmpty())
+        folders << settingsFolder;
+    folders << QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillbox/Journal");
+    return folders;
 }
 
 int replayConvertJournals(const QString &folder, platform::RegistryStore &store)

@@ -8,6 +8,7 @@
 // window or the command line: where its package is not in place, the old
 // values go back.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,11 @@ private:
     QString m_path;
     std::unique_ptr<platform::FolderLock> m_lock; // held while the conversion runs
 };
+
+// The folders journals may lie in: beside the settings (`settingsFolder`),
+// and the command line's own where it found no settings folder
+// ($XDG_DATA_HOME/Quillbox/Journal), which the window program replays too.
+QStringList convertJournalFolders(const QString &settingsFolder);
 
 // Replays the journals in `folder` that no live conversion holds: where the
 // journal's package is not in place, the recorded values are put back; the

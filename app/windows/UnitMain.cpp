@@ -331,8 +331,8 @@ void TfrmMain::FormCreate()
     fixFolders();
     // A Convert killed after writing the registry, before its package was in
     // place, left the old values in its journal: they go back now.
-    if (!m_state.settingsFolder.isEmpty())
-        content::replayConvertJournals(m_state.settingsFolder, *platform::defaultRegistryStore());
+    for (const QString &folder : content::convertJournalFolders(m_state.settingsFolder))
+        content::replayConvertJournals(folder, *platform::defaultRegistryStore());
     createSettingsFileIfMissing();
     applyHintsSetting();
     applyPreviewScriptsSetting();

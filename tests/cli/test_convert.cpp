@@ -269,6 +269,10 @@ TEST_F(ConvertTest, ReplacedPackagesGoToTheTrashUnlessDeleteIsAsked)
                    QStringLiteral("Newer"), QStringLiteral("--no-open"), QStringLiteral("--delete"), path(QStringLiteral("gone.imf"))}).status, 0);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone.imf"))));
     EXPECT_FALSE(QFile::exists(trash + QStringLiteral("/files/gone.imf")));
+    // The command line made no settings folder for the window program, which
+    // sets its working folder up only with a new one; no journal stays.
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("config/Quillbox"))));
+    EXPECT_TRUE(QDir(path(QStringLiteral("data/Quillbox/Journal"))).entryList(QDir::Files).isEmpty());
 }
 
 // Without --no-open each new package is handed to the desktop's "open",

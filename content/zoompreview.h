@@ -19,6 +19,9 @@ struct ZoomRequest
     // The folders whose files the preview's sandbox may read.
     QString programFolder;
     QString workingFolder;
+    // [Preview] Scripts as the main window read it: the full preview lets
+    // package pages run their scripts exactly when the main preview does.
+    bool scriptsEnabled = false;
 };
 
 struct ZoomLayout

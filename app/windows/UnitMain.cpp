@@ -555,7 +555,7 @@ void TfrmMain::btnStopClick()
 
 void TfrmMain::btnZoomClick()
 {
-    TfrmZoom zoom(this, {edtFilename->text(), m_state.programFolder, m_state.workingFolder});
+    TfrmZoom zoom(this, {edtFilename->text(), m_state.programFolder, m_state.workingFolder, m_state.previewScripts});
     zoom.exec();
 }
 

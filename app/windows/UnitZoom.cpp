@@ -97,6 +97,7 @@ void TfrmZoom::showPreviewTarget()
 {
     if (!m_previewConfigured) {
         content::configurePreview(*ZoomedContentPanel, m_request.programFolder, m_request.workingFolder);
+        content::setPreviewScripts(*ZoomedContentPanel, m_request.scriptsEnabled);
         m_previewConfigured = true;
     }
     content::navigatePreview(*ZoomedContentPanel, m_request.previewTarget);

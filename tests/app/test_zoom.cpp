@@ -6,12 +6,14 @@
 #include "app/windows/UnitZoom.h"
 
 #include "content/view/previewsandbox.h"
+#include "platform/files/profilefile.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
@@ -132,6 +134,47 @@ TEST_F(ZoomLayoutTest, FullPreviewShowsThePreviewTargetUntilClosed)
         EXPECT_EQ(sandboxFolders, QStringList({window->state().workingFolder, window->state().programFolder}));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(window->findChildren<TfrmZoom *>().isEmpty()) << "each showing gets a fresh window";
+    }
+}
+
+// The full preview follows the user's word on package scripts, as the main
+// preview does: a page's script runs there exactly when Scripts is "Yes".
+TEST_F(ZoomLayoutTest, FullPreviewRunsScriptsExactlyWhenTheSettingSaysSo)
+{
+    for (const bool scripts : {false, true}) {
+        SCOPED_TRACE(scripts);
+        {
+            auto first = makeWindow(); // makes the settings file
+        }
+        platform::ProfileFile(settingsFolder() + "/Qbx.ini").writeString("Preview", "Scripts", scripts ? "Yes" : "No");
+        auto window = makeWindow();
+        ASSERT_EQ(window->state().previewScripts, scripts);
+        window->show();
+        const QString page = window->state().workingFolder + QStringLiteral("/Flavor.htm");
+        writeBytes(page, "<html><head><title>static</title></head><body>"
+                         "<script>document.title = 'scripted';</script></body></html>");
+        window->edtFilename->setText(page);
+        QString title;
+        bool sandboxSaysScripts = !scripts;
+        onModal<TfrmZoom>([&](TfrmZoom *zoom) {
+            QWebEngineView *view = zoom->ZoomedContentPanel;
+            // An inline script runs while the page is parsed, so once the page
+            // has loaded its title is the one it keeps.
+            const bool loaded = QTest::qWaitFor(
+                [&] {
+                    return view->url().toLocalFile() == page && !view->page()->isLoading()
+                           && (view->title() == u"scripted" || view->title() == u"static");
+                },
+                20000);
+            EXPECT_TRUE(loaded) << view->title().toStdString();
+            title = view->title();
+            if (const content::PreviewSandbox *sandbox = content::PreviewSandbox::of(*view))
+                sandboxSaysScripts = sandbox->scriptsEnabled();
+            QTest::mouseClick(zoom->btnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(window->btnZoom, Qt::LeftButton);
+        EXPECT_EQ(sandboxSaysScripts, scripts);
+        EXPECT_EQ(title, scripts ? QStringLiteral("scripted") : QStringLiteral("static"));
     }
 }
 

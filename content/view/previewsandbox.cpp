@@ -243,18 +243,16 @@ void PreviewSandbox::navigate(const QUrl &url)
     m_loading = true;
     m_pingPending = false;
     m_since.start();
-    // Without scripts nothing can pin a renderer, and a slow page is left
-    // to finish.
-    if (m_scriptsEnabled)
-        m_watch.start();
-    else
-        m_watch.stop();
+    // Scripts are not all that can pin a renderer: a page of a few hundred
+    // thousand nested elements does it with scripts off, so every page is
+    // watched.
+    m_watch.start();
     page->setUrl(url);
 }
 
-// A page with scripts that has not finished loading, or once loaded no
-// longer answers a trivial script, has pinned its renderer (a script that
-// never ends).
+// A page that has not finished loading, or once loaded no longer answers a
+// trivial script in the application's own world, has pinned its renderer (a
+// script that never ends, a layout that never finishes).
 void PreviewSandbox::watch()
 {
     if (!m_page) {

@@ -343,15 +343,19 @@ TEST_F(SandboxedView, ABusyPageDoesNotHoldUpTheNextOne)
 // note after a few seconds, and its renderer ends with it.
 TEST_F(SandboxedView, APageThatStopsAnsweringIsStopped)
 {
-    const struct { const char *why; const char *page; } rows[] = {
-        {"busy while loading", "<html><body><script>for(;;){}</script></body></html>"},
-        {"busy after loading", "<html><body>LATE<script>setTimeout(function(){ for(;;){} }, 1500);</script></body></html>"},
+    // Nested far beyond any page: laying it out keeps a renderer busy for
+    // tens of seconds, scripts or none.
+    const QByteArray deep = "<html><body>" + QByteArray("<div>").repeated(400000) + "DEEP</body></html>";
+    const struct { const char *why; QByteArray page; bool scripts; } rows[] = {
+        {"busy while loading", "<html><body><script>for(;;){}</script></body></html>", true},
+        {"busy after loading", "<html><body>LATE<script>setTimeout(function(){ for(;;){} }, 1500);</script></body></html>", true},
+        {"too deep to lay out, scripts off", deep, false},
     };
-    setPreviewScripts(m_view, true);
     PreviewSandbox *sandbox = PreviewSandbox::of(m_view);
     ASSERT_NE(sandbox, nullptr);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.why);
+        setPreviewScripts(m_view, row.scripts);
         writeBytes(m_working + "/busy.htm", row.page);
         QSignalSpy stopped(sandbox, &PreviewSandbox::pageStopped);
         navigatePreview(m_view, m_working + "/busy.htm");

@@ -16,7 +16,8 @@ namespace platform {
 namespace {
 
 // The record's Path is the absolute path, percent-encoded as in a URL's
-// path, as the specification asks.
+// path: file managers decode it so, and a name with a newline or "%" in it
+// would otherwise break the record.
 QByteArray infoText(const QString &originalPath)
 {
     const QByteArray path = QUrl::toPercentEncoding(QFileInfo(originalPath).absoluteFilePath(), "/");

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's trash, as the freedesktop trash specification lays it out:
+// The desktop's trash, laid out as file managers (and `gio trash`) expect it:
 // the file goes to $XDG_DATA_HOME/Trash/files/ and a Trash/info/NAME.trashinfo
 // beside it records where it came from and when, so that a file manager
 // shows it and puts it back.

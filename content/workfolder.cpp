@@ -7,6 +7,7 @@
 #include "platform/files/winfiles.h"
 #include "platform/platformerror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -189,7 +190,7 @@ int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QS
 }
 
 void RewriteTextFile(const QString &folder, const QString &stem, const QString &extension,
-                     const LineTransform &transform)
+                     const LineTransform &transform, platform::TextEncoding asciiBecomes)
 {
     const QString fileName = extension.isEmpty() ? stem : stem + u'.' + extension;
     QString original = findKnownFile(folder, fileName);
@@ -200,8 +201,15 @@ void RewriteTextFile(const QString &folder, const QString &stem, const QString &
     const qsizetype end = endOfText(bytes);
     const platform::DecodedText decoded = platform::decodeText(bytes.left(end));
     const QString text = transformLines(decoded.text, transform);
+    // The file is read in the encoding it is in, by the mail client as by a
+    // browser, so it is written in that encoding or not at all: text it
+    // cannot hold would turn into other characters for every reader.
     const platform::TextEncoding encoding
-        = platform::encodingForWrite(decoded.encoding, text, platform::TextEncoding::Windows1252);
+        = decoded.encoding == platform::TextEncoding::Ascii ? asciiBecomes : decoded.encoding;
+    if (!platform::canHold(encoding, text))
+        throw platform::PlatformError(
+            QStringLiteral("%1 is stored in %2, which cannot hold the new text.")
+                .arg(QDir::toNativeSeparators(original), platform::encodingName(encoding)));
     replaceWithRewritten(original, platform::encodeText(text, encoding, decoded.oddTail) + bytes.mid(end));
 }
 

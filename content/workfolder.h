@@ -3,6 +3,8 @@
 // the line-by-line rewrite of a text file.  None descends into sub-folders,
 // none reports to the user: a failed delete, rename or copy is simply not
 // counted.  Paths use the platform's separator.
+#include "platform/files/textencoding.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -44,9 +46,9 @@ using LineTransform = std::function<QString(const QString &line)>;
 // Rewrites folder/stem.extension (found whatever its letter case) line by
 // line.  The file is decoded in the encoding it is in (Windows-1252, UTF-8
 // with or without its mark, UTF-16LE with its mark) and written back in that
-// encoding; a Windows-1252 or UTF-8 file takes UTF-8 only when the new text
-// has a character Windows-1252 cannot hold, and a plain ASCII file becomes
-// Windows-1252, what the mail client reads.  A line ends at LF or CR LF, any
+// encoding, never another; a plain ASCII file becomes `asciiBecomes`
+// (Windows-1252, what the mail client reads, unless the caller knows
+// better).  New text the encoding cannot hold is an error.  A line ends at LF or CR LF, any
 // other CR is dropped, and every written line ends in CR LF.  A Ctrl-Z ends
 // the text: it and whatever follows it are kept byte for byte after the
 // rewritten lines.  The new text is written beside the file and renamed over
@@ -54,7 +56,8 @@ using LineTransform = std::function<QString(const QString &line)>;
 // read-only, or the new text cannot take its place; the file is then left
 // unchanged.
 void RewriteTextFile(const QString &folder, const QString &stem, const QString &extension,
-                     const LineTransform &transform);
+                     const LineTransform &transform,
+                     platform::TextEncoding asciiBecomes = platform::TextEncoding::Windows1252);
 
 // Literal, case-sensitive replacement of every occurrence of `search`, left to
 // right, without overlap; the replaced text is not searched again.  An empty

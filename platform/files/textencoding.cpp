@@ -26,10 +26,13 @@ bool isAscii(QStringView text)
 }
 
 // Decodes as UTF-8 when the bytes are valid UTF-8.  A byte-order mark inside
-// the text is kept as a character so that nothing is dropped.
+// the text is kept as a character so that nothing is dropped.  Stateless, so
+// that a sequence cut off at the end (a Windows-1252 file ending in "é") is
+// an error rather than bytes held back for a next call that never comes.
 bool decodeUtf8(QByteArrayView bytes, QString &text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     text = decoder.decode(bytes);
     return !decoder.hasError();
 }
@@ -130,6 +133,37 @@ TextEncoding encodingForWrite(TextEncoding current, const QString &text, TextEnc
             return candidate;
     }
     return TextEncoding::Utf16LE;
+}
+
+bool canHold(TextEncoding encoding, QStringView text)
+{
+    switch (encoding) {
+    case TextEncoding::Ascii:
+        return isAscii(text);
+    case TextEncoding::Windows1252:
+        return codepage1252::canEncode(text);
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8WithBom:
+    case TextEncoding::Utf16LE:
+        return true;
+    }
+    return false;
+}
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ascii:
+        return QStringLiteral("ASCII");
+    case TextEncoding::Windows1252:
+        return QStringLiteral("windows-1252");
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8WithBom:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16LE:
+        return QStringLiteral("UTF-16");
+    }
+    return {};
 }
 
 QByteArray encodeText(const QString &text, TextEncoding encoding, const QByteArray &oddTail)

@@ -6,6 +6,7 @@
 // decoded and encoded again in the same encoding gives back its bytes.
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
@@ -34,5 +35,12 @@ DecodedText decodeText(const QByteArray &bytes);
 TextEncoding encodingForWrite(TextEncoding current, const QString &text, TextEncoding preferred8Bit);
 
 QByteArray encodeText(const QString &text, TextEncoding encoding, const QByteArray &oddTail = {});
+
+// True when `text` written in `encoding` reads back as itself: ASCII holds
+// 7-bit text only, Windows-1252 its own characters, the Unicode forms any.
+bool canHold(TextEncoding encoding, QStringView text);
+
+// The name a message gives the encoding: "ASCII", "windows-1252", "UTF-8".
+QString encodingName(TextEncoding encoding);
 
 } // namespace platform

@@ -241,7 +241,7 @@ TEST_F(RewriteTextFileTest, KeepsTheFilesEncodingAndWhatFollowsACtrlZ)
     const struct { const char *why; QByteArray in, out; } rows[] = {
         {"Windows-1252", "\xC9t\xE9 X~1\n", "\xC9t\xE9 No\xEBl_1\r\n"},
         {"ASCII becomes Windows-1252", "X\n", "No\xEBl\r\n"},
-        {"Windows-1252 that must take a character beyond it becomes UTF-8", "\xC9 W\n", "\xC3\x89 \xCE\xA9\r\n"},
+        {"Windows-1252 whose last byte could start a UTF-8 sequence", "X \xE9", "No\xEBl \xE9\r\n"},
         {"UTF-8", "\xC3\x89t\xC3\xA9 X\n", "\xC3\x89t\xC3\xA9 No\xC3\xABl\r\n"},
         {"UTF-8 with its mark", "\xEF\xBB\xBFX~\n", "\xEF\xBB\xBFNo\xC3\xABl_\r\n"},
         {"UTF-16LE with its mark", utf16Bom + utf16(u"[General]\r\nDisplay=X~1\r\n"),
@@ -260,6 +260,24 @@ TEST_F(RewriteTextFileTest, KeepsTheFilesEncodingAndWhatFollowsACtrlZ)
         RewriteTextFile(m_temp.path(), "Content", "ini", tildesAndMarker);
         EXPECT_EQ(readBytes(path("Content.ini")).toHex(' '), row.out.toHex(' ')) << row.why;
         EXPECT_EQ(entryNames(m_temp.path()), QStringList{"Content.ini"}) << row.why;
+    }
+
+    // An ASCII page declared UTF-8 becomes UTF-8 when the caller says so.
+    writeBytes(path("Content.ini"), "X\n");
+    RewriteTextFile(m_temp.path(), "Content", "ini", tildesAndMarker, platform::TextEncoding::Utf8);
+    EXPECT_EQ(readBytes(path("Content.ini")), QByteArray("No\xC3\xABl\r\n"));
+}
+
+// A file read in Windows-1252 is never written in another encoding, where
+// every reader would see other characters: a text it cannot hold fails, and
+// the file stays as it was.
+TEST_F(RewriteTextFileTest, TextTheEncodingCannotHoldLeavesTheFileAsItWas)
+{
+    const LineTransform omega = [](const QString &line) { return QString(line).replace(u'W', u'\u03A9'); };
+    for (const QByteArray &before : {QByteArray("\xC9 W\n"), QByteArray("ASCII W\n")}) {
+        writeBytes(path("Content.ini"), before);
+        EXPECT_THROW(RewriteTextFile(m_temp.path(), "Content", "ini", omega), platform::PlatformError);
+        EXPECT_EQ(readBytes(path("Content.ini")), before);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cabinet/storedname.h"
 #include "platform/cabinet/cabinetlibrary.h"
 #include "platform/cabinet/fdifci.h"
+#include "platform/files/filenames.h"
 #include "platform/files/legacyfile.h"
 #include "platform/files/winfiles.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <unistd.h>
 
 using platform::LegacyFile;
 
@@ -232,7 +234,7 @@ public:
         }
         self.m_openTargets.clear();
         for (const TCABFile::OpenTarget &target : self.m_incompleteTargets) {
-            QFile::remove(target.path);
+            ::unlink(platform::encodeFileName(target.path).constData());
             self.m_notExtracted << target.stored;
         }
         self.m_incompleteTargets.clear();
@@ -328,7 +330,7 @@ public:
         }
         intptr_t handle = 0;
         if (allow) {
-            handle = LegacyFile::create(QFile::encodeName(target.path).constData());
+            handle = LegacyFile::create(platform::encodeFileName(target.path).constData());
             if (handle != LegacyFile::kInvalidHandle) {
                 self.m_openTargets.emplace(handle, TCABFile::OpenTarget{target.path, stored});
                 self.m_extractNames->written(target.path);
@@ -414,7 +416,7 @@ bool TCABFile::Decompress()
 
 int TCABFile::ProcessCabinet()
 {
-    const QByteArray cabinet = QFile::encodeName(m_cabFile);
+    const QByteArray cabinet = platform::encodeFileName(m_cabFile);
     // A missing or unreadable cabinet ends the pass before the library is
     // even loaded.
     m_lastErrorFromFci = false;
@@ -464,11 +466,11 @@ int TCABFile::ProcessCabinet()
     int result = -1;
     if (isCabinet) {
         const QFileInfo file(QDir::current(), m_cabFile);
-        QByteArray name = QFile::encodeName(file.fileName());
+        QByteArray name = platform::encodeFileName(file.fileName());
         QString folder = file.absolutePath();
         if (!folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
-        QByteArray path = QFile::encodeName(folder);
+        QByteArray path = platform::encodeFileName(folder);
 
         m_pending = nullptr;
         m_refused.clear();

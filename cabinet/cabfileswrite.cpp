@@ -7,6 +7,7 @@
 #include "platform/cabinet/cabinetlibrary.h"
 #include "platform/cabinet/fdifci.h"
 #include "platform/files/atomicfile.h"
+#include "platform/files/filenames.h"
 #include "platform/files/legacyfile.h"
 #include "platform/files/winfiles.h"
 #include "platform/platformerror.h"
@@ -87,7 +88,7 @@ QString fullPath(const QString &name)
 // files we may not write.
 int64_t sourceSize(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = platform::encodeFileName(path);
     int64_t size = 0;
     intptr_t handle = LegacyFile::open(native.constData(), LegacyFile::kReadWrite);
     if (handle != LegacyFile::kInvalidHandle) {
@@ -192,7 +193,7 @@ public:
         const QString path = LegacyFile::createTempFile(QDir::tempPath(), QStringLiteral("CAB"));
         if (path.isEmpty())
             return FALSE;
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = platform::encodeFileName(path);
         if (size <= 0 || !copyTo(buffer, static_cast<size_t>(size), native)) {
             LegacyFile::remove(native.constData());
             return FALSE;
@@ -241,7 +242,7 @@ public:
             return -1;
         }
         DosDateTime::fromDateTime(modified, *date, *time);
-        const int64_t found = platform::fileAttributes(QFile::decodeName(name));
+        const int64_t found = platform::fileAttributes(platform::decodeFileName(name));
         uint16_t stored = found < 0 ? 0 : static_cast<uint16_t>(found & kStoredAttributeMask);
         const auto *component = static_cast<const TCABFile *>(context);
         if (component && component->m_storedNameIsUtf8)
@@ -303,8 +304,8 @@ bool TCABFile::Compress()
     parameters.fFailOnIncompressible = 0;
     parameters.setID = kSetId;
     copyTo(parameters.szDisk, sizeof parameters.szDisk, kDiskName);
-    if (!copyTo(parameters.szCab, sizeof parameters.szCab, QFile::encodeName(pending.tempName()))
-        || !copyTo(parameters.szCabPath, sizeof parameters.szCabPath, QFile::encodeName(folder)))
+    if (!copyTo(parameters.szCab, sizeof parameters.szCab, platform::encodeFileName(pending.tempName()))
+        || !copyTo(parameters.szCabPath, sizeof parameters.szCabPath, platform::encodeFileName(folder)))
         throw fciFailure(FCIERR_CAB_FILE);
 
     ERF error{};
@@ -330,7 +331,7 @@ bool TCABFile::Compress()
 
     for (int i = 0; i < m_contents->Count(); ++i) {
         const TCABFileEntry &entry = *m_contents->Items(i);
-        QByteArray source = QFile::encodeName(fullPath(entry.Name));
+        QByteArray source = platform::encodeFileName(fullPath(entry.Name));
         StoredName::Encoded stored = StoredName::encode(storedNameFor(entry));
         m_storedNameIsUtf8 = stored.utf8;
         const BOOL added = fciAddFile(context.get(), source.data(), stored.bytes.data(), FALSE,

@@ -4,6 +4,7 @@
 #include "content/convertjournal.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
+#include "platform/files/filenames.h"
 #include "platform/files/profilefile.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -89,13 +91,15 @@ int usageError(const CommandHelp &help, const QString &reason)
 
 QString packageFileProblem(const QString &path)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        return QStringLiteral("%1: no such file").arg(path);
-    if (file.isDir())
-        return QStringLiteral("%1: is a folder, not a package").arg(path);
-    if (!file.isFile())
-        return QStringLiteral("%1: not a regular file").arg(path);
+    // Through the name's own bytes (filenames.h), not Qt's file classes.
+    struct stat st {};
+    const QString shown = platform::displayFileName(path);
+    if (::stat(platform::encodeFileName(path).constData(), &st) != 0)
+        return QStringLiteral("%1: no such file").arg(shown);
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("%1: is a folder, not a package").arg(shown);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1: not a regular file").arg(shown);
     return QString();
 }
 

@@ -12,6 +12,7 @@
 #include "content/kinds.h"
 #include "content/selectpackage.h"
 #include "content/texts.h"
+#include "platform/files/filenames.h"
 #include "platform/desktop/shellopen.h"
 #include "platform/files/winfiles.h"
 #include "platform/platformerror.h"
@@ -45,6 +46,7 @@ struct ConvertOptions
     QString programFolder;
     bool open = true;
     bool trash = true; // the replaced packages go to the trash
+    bool nearestForm = false; // texts a package cannot store go in their nearest form
     int jobs = 1;
 };
 
@@ -111,7 +113,7 @@ struct NamedPath
 
 PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options, Services &services)
 {
-    const QString &package = named.given;
+    const QString package = platform::displayFileName(named.given);
     if (const QString problem = packageFileProblem(named.path); !problem.isEmpty())
         return {QString(), problem};
     PrivateWorkingFolder working;
@@ -146,6 +148,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     request.newCollection = options.collection;
     request.newTitle = options.title;
     request.trashReplaced = options.trash;
+    request.nearestForm = options.nearestForm;
     request.journalFolder = journalFolder();
 
     const content::ConvertResult result = content::convertPackage(request, cabinet, *services.registry, *services.shell);
@@ -160,6 +163,10 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
         if (!request.selectionProblem.isEmpty())
             return {QString(), QStringLiteral("%1: %2").arg(package, request.selectionProblem)};
         return {QString(), QStringLiteral("%1: the package holds no files, so there is nothing to convert").arg(package)};
+    case content::ConvertOutcome::TextNotHeld:
+        return {QString(), QStringLiteral("%1: %2 With --nearest-form it is converted with the collection \"%3\" and "
+                                          "the title \"%4\".")
+                               .arg(package, oneLine(result.error), result.nearestCollection, result.nearestTitle)};
     case content::ConvertOutcome::Refused:
     case content::ConvertOutcome::Failed:
         break;
@@ -211,7 +218,7 @@ QList<NamedPath> withoutRepeats(const QStringList &packages)
     QList<NamedPath> unique;
     QSet<QString> seen;
     for (const QString &package : packages) {
-        const QString path = QFileInfo(package).absoluteFilePath();
+        const QString path = platform::absoluteFileName(package);
         if (seen.contains(path))
             continue;
         seen.insert(path);
@@ -235,7 +242,10 @@ int runConvert(const CommandHelp &help, const QStringList &words)
                                             QStringLiteral("Delete each replaced package instead of moving it to the trash."));
     const QCommandLineOption jobsOption(QStringLiteral("jobs"), QStringLiteral("Conversions at once."),
                                         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({kindOption, collectionOption, titleOption, noOpen, deleteReplaced, jobsOption});
+    const QCommandLineOption nearestOption(
+        QStringLiteral("nearest-form"),
+        QStringLiteral("Write characters a package cannot store in their nearest form (\"Ł\" as \"L\")."));
+    parser.addOptions({kindOption, collectionOption, titleOption, noOpen, deleteReplaced, nearestOption, jobsOption});
     if (const std::optional<int> status = parseCommand(parser, help, words, 1, -1))
         return *status;
 
@@ -254,6 +264,7 @@ int runConvert(const CommandHelp &help, const QStringList &words)
     options.title = parser.value(titleOption);
     options.open = !parser.isSet(noOpen);
     options.trash = !parser.isSet(deleteReplaced);
+    options.nearestForm = parser.isSet(nearestOption);
     options.programFolder = platform::programFolder();
 
     Services services;

@@ -4,6 +4,7 @@
 
 #include "cli/privatefolder.h"
 #include "cabinet/cabfiles.h"
+#include "platform/files/filenames.h"
 #include "content/kinds.h"
 #include "content/workfolder.h"
 
@@ -21,14 +22,14 @@ namespace {
 QString unpack(const QString &package, const QString &folder)
 {
     TCABFile cabinet;
-    cabinet.setCABFile(QFileInfo(package).absoluteFilePath());
+    cabinet.setCABFile(platform::absoluteFileName(package));
     cabinet.setTargetPath(folder);
     if (!cabinet.Decompress())
         return cabinet.ErrorString();
     // Names written with "_" for control characters were extracted; the
     // component's warning has named them.
     if (const QStringList notExtracted = cabinet.NotExtracted(); !notExtracted.isEmpty())
-        return QStringLiteral("%1: %2 of its files not extracted").arg(package).arg(notExtracted.size());
+        return QStringLiteral("%1: %2 of its files not extracted").arg(platform::displayFileName(package)).arg(notExtracted.size());
     return QString();
 }
 
@@ -80,8 +81,8 @@ int runExtract(const CommandHelp &help, const QStringList &words)
         printError(problem);
         return exitFailure;
     }
-    if (!QDir().mkpath(target)) {
-        printError(QStringLiteral("%1: cannot create the folder").arg(target));
+    if (!TCABFile::CreateFolderPath(platform::absoluteFileName(target))) {
+        printError(QStringLiteral("%1: cannot create the folder").arg(platform::displayFileName(target)));
         return exitFailure;
     }
     const QString problem = parser.isSet(media) ? copyMedia(package, *kind, target) : unpack(package, target);

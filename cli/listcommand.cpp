@@ -4,6 +4,7 @@
 
 #include "cli/privatefolder.h"
 #include "cabinet/cabfiles.h"
+#include "platform/files/filenames.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -64,7 +65,7 @@ Listing listPackage(const QString &package)
         return listing;
     }
     TCABFile cabinet;
-    cabinet.setCABFile(QFileInfo(package).absoluteFilePath());
+    cabinet.setCABFile(platform::absoluteFileName(package));
     cabinet.ReadContents();
     const TCABFileContents &contents = *cabinet.CABFileContents();
     for (int i = 0; i < contents.Count(); ++i) {
@@ -103,7 +104,7 @@ QString dateText(const QDateTime &date)
 
 void printText(const Listing &listing)
 {
-    printOut(shown(listing.package) + u':');
+    printOut(shown(platform::displayFileName(listing.package)) + u':');
     printOut(QStringLiteral("  Collection: %1").arg(shown(listing.collection)));
     printOut(QStringLiteral("  Title:      %1").arg(shown(listing.title)));
     printOut(QStringLiteral("  ID:         %1").arg(shown(listing.id)));
@@ -128,7 +129,7 @@ QJsonObject toJson(const Listing &listing)
         });
     }
     QJsonObject object{
-        {QStringLiteral("package"), listing.package},
+        {QStringLiteral("package"), platform::displayFileName(listing.package)},
         {QStringLiteral("collection"), listing.collection},
         {QStringLiteral("title"), listing.title},
         {QStringLiteral("id"), listing.id},

@@ -7,6 +7,7 @@
 #include "content/convertjournal.h"
 #include "content/programstate.h"
 #include "platform/cabinet/cabinetlibrary.h"
+#include "platform/files/filenames.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registrystore.h"
 
@@ -52,14 +53,19 @@ const QList<Command> &commands()
               "Convert does: the mail client's registry entry for the package gets the\n"
               "new values, the new package is named \"_collection-title\" (with \"#1\",\n"
               "\"#2\" ... when that name is taken) in the kind's folder of the client\n"
-              "data folder, the PACKAGE itself is deleted once the new one is in place,\n"
-              "and the new package is handed to the desktop's \"open\".  Each package is\n"
-              "unpacked into a private working folder; one that fails leaves its PACKAGE\n"
-              "as it was and does not stop the others.\n\n"
+              "data folder, the PACKAGE itself goes to the desktop's trash once the new\n"
+              "one is in place, and the new package is handed to the desktop's \"open\".\n"
+              "Each package is unpacked into a private working folder; one that fails\n"
+              "leaves its PACKAGE as it was and does not stop the others.\n\n"
               "  --kind KIND         letter, ecard, sound, animation or skin (required)\n"
               "  --collection TEXT   the new collection; by default each package's own\n"
               "  --title TEXT        the new title; by default each package's own\n"
               "  --no-open           do not hand the new packages to the desktop\n"
+              "  --delete            delete each replaced PACKAGE instead of moving it\n"
+              "                      to the trash\n"
+              "  --nearest-form      write characters a package's code page cannot\n"
+              "                      store in their nearest form (\"\u0141\" as \"L\");\n"
+              "                      without it such a package is not converted\n"
               "  --jobs N            convert N packages at once (default 1)\n"
               "  -h, --help          show this help\n\n"
               "Each converted package is reported as \"PACKAGE -> NEW PATH\"; on a\n"
@@ -121,6 +127,9 @@ int run(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // Byte for byte, before Qt decodes them: a package named in the Windows
+    // code page still names its file (filenames.h).
+    const QStringList arguments = platform::decodeArguments(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(cli::programName));
     QCoreApplication::setApplicationVersion(QLatin1String(versionText));
@@ -137,5 +146,5 @@ int main(int argc, char *argv[])
     // place, left the old values in its journal: they go back first.
     for (const QString &folder : cli::journalFolders())
         content::replayConvertJournals(folder, *platform::defaultRegistryStore());
-    return cli::run(QCoreApplication::arguments().mid(1));
+    return cli::run(arguments.mid(1));
 }

@@ -4,9 +4,12 @@
 #include "cabinet/cabfiles.h"
 #include "content/convertjournal.h"
 #include "content/kinds.h"
+#include "content/packagecharset.h"
 #include "content/workfolder.h"
 #include "platform/desktop/shellopen.h"
 #include "platform/desktop/trash.h"
+#include "platform/files/codepage1252.h"
+#include "platform/files/filenames.h"
 #include "platform/files/folderlock.h"
 #include "platform/files/profilefile.h"
 #include "platform/files/winfiles.h"
@@ -120,7 +123,7 @@ void describePackage(const QString &workingFolder, const NewValues &values, cons
         platform::ProfileFile(path).writeStrings(general, changes);
 }
 
-void rewritePage(const QString &workingFolder, const FlavorValues &values)
+void rewritePage(const QString &workingFolder, const FlavorValues &values, platform::TextEncoding asciiBecomes)
 {
     const QString path = findKnownFile(workingFolder, flavorHtm);
     if (path.isEmpty())
@@ -128,7 +131,7 @@ void rewritePage(const QString &workingFolder, const FlavorValues &values)
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     RewriteTextFile(workingFolder, name.left(dot), name.mid(dot + 1),
-                    [&values](const QString &line) { return flavorLine(line, values); });
+                    [&values](const QString &line) { return flavorLine(line, values); }, asciiBecomes);
 }
 
 // The files Select wrote into sub-folders of the working folder, as entries
@@ -369,7 +372,7 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
         return result;
     }
 
-    const NewValues values = withDefaults(request);
+    NewValues values = withDefaults(request);
     result.newCollection = values.collection;
     result.newTitle = values.title;
 
@@ -379,6 +382,26 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     const QString kindFolder = AddBackslash(request.clientDataFolder) + QString::fromLatin1(kind.subFolder);
     if (!isWritableFolder(kindFolder))
         return failed(result, ConvertOutcome::Refused, translated(targetFolderMessage).arg(kindFolder));
+
+    // The texts go into files the mail client reads in their own encoding;
+    // the one form that fits is the one written everywhere, the registry
+    // included, so that the next Convert finds the text it replaces.
+    const PackageCharset charset = packageCharset(request.workingFolder);
+    if (const QString notHeld = charactersNotHeld(values.collection + values.title, charset.holds);
+        !notHeld.isEmpty()) {
+        const NewValues nearest{nearestForm(values.collection, charset.holds), nearestForm(values.title, charset.holds)};
+        if (!request.nearestForm) {
+            result.nearestCollection = nearest.collection;
+            result.nearestTitle = nearest.title;
+            return failed(result, ConvertOutcome::TextNotHeld,
+                          translated(textNotHeldMessage)
+                              .arg(request.selectedPackageName, platform::encodingName(charset.holds),
+                                   describeCharacters(notHeld)));
+        }
+        values = nearest;
+        result.newCollection = values.collection;
+        result.newTitle = values.title;
+    }
 
     const QString extension = QString::fromLatin1(kind.extension);
     // A name is free when no package has it and this conversion wins its
@@ -393,12 +416,17 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     // thousands of characters) gives a name no file system takes; found only
     // when the cabinet is built, the registry and the texts would be changed
     // for a package that never comes.
-    const qsizetype nameBytes = std::max(QFile::encodeName(QFileInfo(names.targetPath).fileName()).size(),
-                                         QFile::encodeName(names.cabinetName).size());
+    const qsizetype nameBytes = std::max(platform::encodeFileName(QFileInfo(names.targetPath).fileName()).size(),
+                                         platform::encodeFileName(names.cabinetName).size());
     if (nameBytes > maxFileNameBytes)
         return failed(result, ConvertOutcome::Refused, translated(nameTooLongMessage).arg(nameBytes));
     moveClientIndexFilesAside(request.clientDataFolder);
-    const FlavorValues page{request.selectedPackageName, names.fileEntry, request.oldCollection,
+    // A package name that is no UTF-8 came from Windows media in its code
+    // page, the code page the page itself names it in.
+    const QString pageName = platform::hasForeignBytes(request.selectedPackageName)
+        ? platform::codepage1252::decode(platform::encodeFileName(request.selectedPackageName))
+        : request.selectedPackageName;
+    const FlavorValues page{pageName,                    names.fileEntry, request.oldCollection,
                             values.collection,           request.oldTitle, names.numberedTitle};
     // Without an ID the key would be the kind's own, which every package of
     // the kind shares: writing there would change what the client shows for
@@ -428,7 +456,7 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
             writeRegistryEntry(registry, registryKey, values, names);
         RenameTildeFiles(request.workingFolder, everyName);
         describePackage(request.workingFolder, values, names);
-        rewritePage(request.workingFolder, page);
+        rewritePage(request.workingFolder, page, charset.pageAsciiBecomes);
     } catch (const platform::PlatformError &e) {
         return failedAfterRegistry(e.message());
     }

@@ -61,6 +61,11 @@ inline const QString buildFailedMessage =
 // %1 the target path, %2 the selected package's name.
 inline const QString moveFailedMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The new package could not be put in place as %1.\n\n%2 is unchanged."));
+// New texts with characters the package's files cannot store: %1 the
+// package's name, %2 the encoding its texts are in, %3 the characters.
+inline const QString textNotHeldMessage = QStringLiteral(QT_TRANSLATE_NOOP(
+    "content", "The new collection or title cannot be stored in %1: its texts are in %2, which has no %3. Nothing "
+               "was changed."));
 // A note after a conversion of a package without a usable ID.
 inline const QString noRegistryIdMessage = QStringLiteral(
     QT_TRANSLATE_NOOP("content", "The package has no usable ID, so the mail client's registry was not changed."));
@@ -99,6 +104,9 @@ struct ConvertRequest
     // The replaced package goes to the desktop's trash, where the user can
     // take it back; false deletes it outright.
     bool trashReplaced = true;
+    // New texts with characters the package cannot store are converted in
+    // their nearest form (packagecharset.h) instead of being refused.
+    bool nearestForm = false;
     // Where the registry step's journal goes (convertjournal.h); empty: no
     // journal, the registry step cannot be undone after a kill.
     QString journalFolder;
@@ -107,6 +115,9 @@ struct ConvertRequest
 enum class ConvertOutcome {
     NothingSelected, // the notice; nothing changed
     Refused,         // a damaged selection or no folder for the new package; nothing changed
+    TextNotHeld,     // the new texts do not fit the package's encoding; nothing changed,
+                     // `error` says which characters, nearestCollection and nearestTitle
+                     // are what Convert with nearestForm would write
     Failed,          // a step failed: `error` says which; the steps before it stay done
     Converted,
 };
@@ -127,6 +138,8 @@ struct ConvertResult
     QString error; // for the standard error box
     QString targetPath; // where the new package lies after a conversion
     QString trashedPath; // where the replaced package lies in the trash; empty: deleted, or still in place
+    QString nearestCollection; // for TextNotHeld
+    QString nearestTitle;
 };
 
 ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, platform::RegistryStore &registry,

@@ -297,7 +297,7 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
         // working cabinet could not be deleted below: Convert would then pack
         // it into the new package.  The copy is ours, so it may always be
         // written.
-        QFile::setPermissions(cabinetPath, QFile::permissions(cabinetPath) | QFile::WriteOwner);
+        platform::makeOwnerWritable(cabinetPath);
     }
     UnpackReport report;
     {

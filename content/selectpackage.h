@@ -18,6 +18,10 @@ namespace content {
 
 // The texts Select shows, shared by the window and the tests.
 inline constexpr char selectNotFoundText[] = QT_TRANSLATE_NOOP("content", "Cannot open! %1 not found.");
+// A name the file dialog could not pass on whole: %1 the name as it arrived.
+inline constexpr char undecodableNameText[] = QT_TRANSLATE_NOOP(
+    "content", "Cannot open! The name of %1 holds bytes that are no UTF-8 (shown as \uFFFD), which the file dialog "
+               "cannot pass on. Drop the file on the window or open it with \"quillbox FILE\" instead, or rename it.");
 inline constexpr char damagedPackageText[] =
     QT_TRANSLATE_NOOP("content", "The package \"%1\" is damaged and was read only in part.");
 inline constexpr char partlyReadText[] = QT_TRANSLATE_NOOP("content", "The package \"%1\" was read only in part.");

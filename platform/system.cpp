@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "platform/files/filenames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,7 @@ QString executableFolder()
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer))
         return QStringLiteral(".");
-    return QFileInfo(QFile::decodeName(QByteArray(buffer, length))).absolutePath();
+    return QFileInfo(platform::decodeFileName(QByteArray(buffer, length))).absolutePath();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "thumbnail.h"
 
 #include "content/view/previewsandbox.h"
+#include "platform/files/filenames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,8 +99,8 @@ int main(int argc, char *argv[])
 {
     if (argc != 4)
         return fail(QStringLiteral("usage: quillbox-thumbnailer INPUT OUTPUT SIZE"), Usage);
-    const QString input = QFile::decodeName(argv[1]);
-    const QString output = QFile::decodeName(argv[2]);
+    const QString input = platform::decodeFileName(argv[1]);
+    const QString output = platform::decodeFileName(argv[2]);
     bool sizeOk = false;
     const int size = QString::fromLatin1(argv[3]).toInt(&sizeOk);
     if (!sizeOk || size < 1 || size > largestSize)

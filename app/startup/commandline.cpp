@@ -1,6 +1,7 @@
 #include "app/startup/commandline.h"
 
 #include "content/programstate.h"
+#include "platform/files/filenames.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -71,10 +72,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 QStringList commandLineArguments(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
-    return arguments;
+    // Byte for byte: a package named in the Windows code page still names
+    // its file (filenames.h).
+    return platform::decodeArguments(argc, argv);
 }
 
 int finishCommandLine(const CommandLine &commandLine)

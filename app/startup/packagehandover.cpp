@@ -2,6 +2,8 @@
 
 #include "app/startup/quillboxapplication.h"
 #include "app/windows/UnitMain.h"
+#include "platform/files/filenames.h"
+#include "platform/files/winfiles.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -41,8 +43,11 @@ QString PackageHandOver::droppedPackage(const QMimeData *data)
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return {};
-    const QString path = urls.first().toLocalFile();
-    if (QFileInfo(path).isDir())
+    // From the URL's own bytes: toLocalFile would turn a name in the Windows
+    // code page ("No%EBl.imf") into one that names no file (filenames.h).
+    const QString path = platform::decodeFileName(
+        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1()));
+    if (path.isEmpty() || platform::directoryExists(path))
         return {};
     return path;
 }

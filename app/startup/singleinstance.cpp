@@ -1,5 +1,6 @@
 #include "app/startup/singleinstance.h"
 
+#include "platform/files/filenames.h"
 #include "platform/system.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,8 @@
 
 namespace {
 
+// The path follows percent-encoded, byte for byte: a name may hold a
+// newline, or bytes that are no UTF-8 (filenames.h).
 constexpr char openCommand[] = "OPEN ";
 constexpr char raiseCommand[] = "RAISE";
 constexpr char answer[] = "OK\n";
@@ -119,7 +122,7 @@ bool SingleInstance::handOver(const QString &packagePath, QString *error)
     }
     const QByteArray request = packagePath.isEmpty()
                                    ? QByteArray(raiseCommand) + '\n'
-                                   : QByteArray(openCommand) + packagePath.toUtf8() + '\n';
+                                   : QByteArray(openCommand) + platform::encodeFileName(packagePath).toPercentEncoding() + '\n';
     socket.write(request);
     socket.flush();
     if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(answerWaitMs)) {
@@ -159,7 +162,7 @@ void SingleInstance::serve(QLocalSocket *socket)
         if (line == raiseCommand)
             emit requested(QString());
         else if (line.startsWith(openCommand))
-            emit requested(QString::fromUtf8(line.mid(int(sizeof openCommand) - 1)));
+            emit requested(platform::decodeFileName(QByteArray::fromPercentEncoding(line.mid(int(sizeof openCommand) - 1))));
     });
 }
 

@@ -435,9 +435,13 @@ void TfrmMain::runSelect(const QString &packagePath)
                                          m_state.workingFolder, m_state.programFolder, packagePath};
     const content::SelectResult result = content::selectPackage(request, *CABFile);
     if (result.outcome == content::SelectOutcome::NotFound) {
-        QMessageBox::information(this, QStringLiteral("Quillbox"),
-                                 content::translated(content::selectNotFoundText)
-                                     .arg(QFileInfo(packagePath).fileName()));
+        const QString name = QFileInfo(packagePath).fileName();
+        // The open dialog hands over text alone, and Qt turns bytes of a name
+        // that are no UTF-8 into U+FFFD: the name it gives names no file.
+        const QString text = name.contains(QChar::ReplacementCharacter)
+            ? content::translated(content::undecodableNameText).arg(name)
+            : content::translated(content::selectNotFoundText).arg(name);
+        QMessageBox::information(this, QStringLiteral("Quillbox"), text);
     }
     applySelection(result);
 }
@@ -531,7 +535,34 @@ void applyConvertResult(TfrmMain &window, const content::ConvertResult &result)
 void TfrmMain::btnConvertClick()
 {
     const auto registry = platform::defaultRegistryStore();
-    applyConvertResult(*this, content::convertPackage(convertRequest(*this), *CABFile, *registry, *m_services.shell));
+    content::ConvertRequest request = convertRequest(*this);
+    content::ConvertResult result = content::convertPackage(request, *CABFile, *registry, *m_services.shell);
+    if (result.outcome == content::ConvertOutcome::TextNotHeld) {
+        // Nothing has changed yet: the user either keeps the nearest form
+        // the package can store, or goes back to the text.
+        if (!askForNearestForm(result)) {
+            setIfGiven(edtNewCollection, result.newCollection);
+            setIfGiven(edtNewTitle, result.newTitle);
+            edtNewCollection->setFocus();
+            return;
+        }
+        request.nearestForm = true;
+        result = content::convertPackage(request, *CABFile, *registry, *m_services.shell);
+    }
+    applyConvertResult(*this, result);
+}
+
+bool TfrmMain::askForNearestForm(const content::ConvertResult &result)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Quillbox"), result.error, QMessageBox::NoButton, this);
+    box.setInformativeText(tr("Convert with the nearest form the package can store?\n\nCollection: %1\nTitle: %2")
+                               .arg(result.nearestCollection, result.nearestTitle));
+    QPushButton *nearest = box.addButton(tr("Use the &nearest form"), QMessageBox::AcceptRole);
+    QPushButton *change = box.addButton(tr("&Change the text"), QMessageBox::RejectRole);
+    box.setDefaultButton(change);
+    box.setEscapeButton(change);
+    box.exec();
+    return box.clickedButton() == nearest;
 }
 
 void TfrmMain::btnExtractClick()

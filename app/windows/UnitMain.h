@@ -21,6 +21,7 @@ class TCABFile;
 class TGradient;
 namespace content {
 struct SelectResult;
+struct ConvertResult;
 }
 
 class TfrmMain : public QWidget
@@ -115,6 +116,9 @@ private:
     std::optional<QString> choosePackage(const QString &initialFolder);
     void runSelect(const QString &packagePath);
     void applySelection(const content::SelectResult &result);
+    // The question when the new texts do not fit the package: true to convert
+    // with their nearest form.
+    bool askForNearestForm(const content::ConvertResult &result);
 
     AppServices m_services;
     ProgramState m_state;

@@ -1,5 +1,6 @@
 #include "platform/desktop/trash.h"
 
+#include "platform/files/filenames.h"
 #include "platform/files/winfiles.h"
 
 #include <QDateTime>
@@ -7,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -20,7 +21,9 @@ namespace {
 // would otherwise break the record.
 QByteArray infoText(const QString &originalPath)
 {
-    const QByteArray path = QUrl::toPercentEncoding(QFileInfo(originalPath).absoluteFilePath(), "/");
+    // The name's own bytes, so that one in the Windows code page is
+    // restored under the name it had.
+    const QByteArray path = encodeFileName(QFileInfo(originalPath).absoluteFilePath()).toPercentEncoding("/");
     const QByteArray date = QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1();
     return "[Trash Info]\nPath=" + path + "\nDeletionDate=" + date + "\n";
 }
@@ -34,7 +37,7 @@ QString claimTrashName(const QString &trash, const QString &original, const QByt
     const QString suffix = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
     for (int number = 1; number < 10000; ++number) {
         const QString name = number == 1 ? file.fileName() : QStringLiteral("%1.%2%3").arg(base).arg(number).arg(suffix);
-        const QByteArray infoPath = QFile::encodeName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        const QByteArray infoPath = encodeFileName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
         const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -43,7 +46,8 @@ QString claimTrashName(const QString &trash, const QString &original, const QByt
         }
         const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size() && ::fsync(fd) == 0;
         ::close(fd);
-        if (!written || QFileInfo::exists(trash + QStringLiteral("/files/") + name)) {
+        struct stat taken {};
+        if (!written || ::lstat(encodeFileName(trash + QStringLiteral("/files/") + name).constData(), &taken) == 0) {
             ::unlink(infoPath.constData());
             if (!written)
                 return {};
@@ -72,7 +76,7 @@ QString moveToTrash(const QString &path)
         return {};
     const QString trashed = trash + QStringLiteral("/files/") + name;
     if (!moveFile(path, trashed)) {
-        QFile::remove(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        ::unlink(encodeFileName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")).constData());
         return {};
     }
     return trashed;

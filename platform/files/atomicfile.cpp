@@ -1,5 +1,6 @@
 #include "platform/files/atomicfile.h"
 #include "platform/files/fdio.h"
+#include "platform/files/filenames.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -89,12 +90,12 @@ ReplacementFile::~ReplacementFile()
 
 QString ReplacementFile::tempPath() const
 {
-    return QFile::decodeName(m_tempPath);
+    return platform::decodeFileName(m_tempPath);
 }
 
 QString ReplacementFile::tempName() const
 {
-    return QFile::decodeName(m_tempPath.mid(m_tempPath.lastIndexOf('/') + 1));
+    return platform::decodeFileName(m_tempPath.mid(m_tempPath.lastIndexOf('/') + 1));
 }
 
 bool ReplacementFile::fail()
@@ -112,7 +113,7 @@ bool ReplacementFile::fail()
 bool ReplacementFile::create()
 {
     Q_ASSERT(m_tempPath.isEmpty());
-    const QByteArray target = QFile::encodeName(m_target);
+    const QByteArray target = platform::encodeFileName(m_target);
     const QByteArray folder = folderOf(target);
     errno = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -182,7 +183,7 @@ bool ReplacementFile::commit()
     if (const BeforeReplaceHook hook = beforeReplaceHook())
         hook(tempPath(), m_target);
 
-    const QByteArray target = QFile::encodeName(m_target);
+    const QByteArray target = platform::encodeFileName(m_target);
     if (::rename(m_tempPath.constData(), target.constData()) != 0)
         return fail();
     m_tempPath.clear();
@@ -196,7 +197,7 @@ bool ReplacementFile::commit()
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(platform::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         return std::nullopt;
     return readFd(fd.get());
@@ -204,7 +205,7 @@ std::optional<QByteArray> readWholeFile(const QString &path)
 
 bool updateFileAtomically(const QString &path, const FileChange &change)
 {
-    const QByteArray target = resolveTarget(QFile::encodeName(path));
+    const QByteArray target = resolveTarget(platform::encodeFileName(path));
     if (target.isEmpty())
         return false;
 
@@ -236,7 +237,7 @@ bool updateFileAtomically(const QString &path, const FileChange &change)
     if (!contents)
         return false;
 
-    ReplacementFile next(QFile::decodeName(target), ReplacementFile::Sync::Yes);
+    ReplacementFile next(platform::decodeFileName(target), ReplacementFile::Sync::Yes);
     return next.create() && next.write(*contents) && next.commit();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/files/folderlock.h"
 
+#include "platform/files/filenames.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,7 +30,7 @@ std::unique_ptr<FolderLock> FolderLock::tryLock(const QString &folder)
 
 std::unique_ptr<FolderLock> FolderLock::tryLockFile(const QString &lockFile)
 {
-    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(platform::encodeFileName(lockFile).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -54,7 +56,7 @@ int removeAbandonedFolders(const QString &parent, const QString &prefix, int min
         const QString path = dir.filePath(name);
         struct stat st;
         // A folder just made by a run that has not locked it yet is young.
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        if (::lstat(platform::encodeFileName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
             || now - st.st_mtim.tv_sec < minimumAgeSeconds)
             continue;
         const std::unique_ptr<FolderLock> lock = FolderLock::tryLock(path);

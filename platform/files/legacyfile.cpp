@@ -1,5 +1,7 @@
 #include "platform/files/legacyfile.h"
 
+#include "platform/files/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -265,7 +267,7 @@ QString LegacyFile::createTempFile(const QString &folder, const QString &prefix)
         base = QDir::tempPath();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    QByteArray pattern = QFile::encodeName(base + prefix) + "XXXXXX";
+    QByteArray pattern = platform::encodeFileName(base + prefix) + "XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         t_lastError = errno;
@@ -273,7 +275,7 @@ QString LegacyFile::createTempFile(const QString &folder, const QString &prefix)
     }
     ::close(fd);
     t_lastError = 0;
-    return QFile::decodeName(pattern);
+    return platform::decodeFileName(pattern);
 }
 
 int LegacyFile::lastError()

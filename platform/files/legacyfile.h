@@ -11,7 +11,7 @@
 // - a handle is a file descriptor of 3 or above, never 0, 1 or 2: a handle 0
 //   from the copy-file notification tells the library "skip this file", and a
 //   process started without standard input would otherwise get fd 0 back;
-// - paths are native file-system bytes (QFile::encodeName).
+// - paths are native file-system bytes (platform::encodeFileName).
 #include <QDateTime>
 #include <QString>
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include "platform/files/fdio.h"
 
 #include "platform/files/atomicfile.h"
+#include "platform/files/filenames.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -123,7 +124,7 @@ private:
 
 QByteArray nativePath(const QString &path)
 {
-    return QFile::encodeName(path);
+    return platform::encodeFileName(path);
 }
 
 QString joinPath(const QString &folder, const QString &name)
@@ -320,7 +321,7 @@ bool findEntries(const QString &folder, const QString &mask, std::vector<FoundEn
         const QByteArray rawName(entry->d_name);
         if (rawName == "." || rawName == "..")
             continue;
-        const QString name = QFile::decodeName(rawName);
+        const QString name = platform::decodeFileName(rawName);
         if (!MaskMatcher(tokens, name.toCaseFolded()).matches())
             continue;
         entries.push_back({name, attributesOf(dirFd, entry->d_name, name)});
@@ -374,12 +375,12 @@ QString findIgnoreCase(const QString &folder, const QString &name)
     QByteArray best;
     while (const dirent *entry = ::readdir(dir.get())) {
         const QByteArray rawName(entry->d_name);
-        if (QFile::decodeName(rawName).compare(name, Qt::CaseInsensitive) != 0)
+        if (platform::decodeFileName(rawName).compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (best.isEmpty() || rawName < best)
             best = rawName;
     }
-    return best.isEmpty() ? QString() : joinPath(folder, QFile::decodeName(best));
+    return best.isEmpty() ? QString() : joinPath(folder, platform::decodeFileName(best));
 }
 
 bool createDirectory(const QString &path)
@@ -399,6 +400,15 @@ bool isDeletable(const QString &path)
 bool deleteFile(const QString &path)
 {
     return isDeletable(path) && ::unlink(nativePath(path).constData()) == 0;
+}
+
+bool makeOwnerWritable(const QString &path)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & S_IWUSR) || ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 bool isSymbolicLink(const QString &path)

@@ -75,4 +75,8 @@ bool moveFile(const QString &from, const QString &to);
 // the old target as it was.
 bool copyFile(const QString &from, const QString &to);
 
+// Lets the owner write the file `path` (not through a link); false when it
+// cannot be changed.
+bool makeOwnerWritable(const QString &path);
+
 } // namespace platform

@@ -362,6 +362,46 @@ TEST_F(ConvertWindowTest, ASelectThatChangedNothingLeavesTheShownPackageToBeRepl
     }
 }
 
+// A title the package's code page lacks characters for: the window asks
+// before anything changes.  Going back to the text keeps it as typed with the
+// cursor in the collection box; the nearest form converts with that form.
+TEST_F(ConvertWindowTest, TextsThePackageCannotStoreAreAskedAbout)
+{
+    const QString shown = kindFolder(content::kindLetter) + QStringLiteral("/zima.imf");
+    makePackage(shown, {{"Content.ini", contentIni("Holidays", "Winter", "700100")},
+                        {"Flavor.htm", "<meta charset=\"windows-1252\"><X-FCOL>Holidays</X-FCOL>"}});
+    auto window = openWindow();
+    ASSERT_TRUE(selectThroughDialog(*window, content::kindLetter, shown));
+    const QString typed = u"Zimowe Łódź"_qs;
+
+    const std::vector<ShownBox> asked = convert(*window, typed, QString());
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().icon, QMessageBox::Question);
+    EXPECT_TRUE(asked.front().text.contains(u"which has no Ł (U+0141), ź (U+017A)"_qs))
+        << asked.front().text.toStdString();
+    EXPECT_EQ(QDir(kindFolder(content::kindLetter)).entryList(QDir::Files), QStringList{"zima.imf"});
+    EXPECT_EQ(registryValue(content::kindLetter, "700100", "Collection"), std::nullopt);
+    EXPECT_EQ(window->edtNewCollection->text(), typed);
+    EXPECT_EQ(window->focusWidget(), window->edtNewCollection);
+
+    QString offered;
+    onModal<QMessageBox>([&offered](QMessageBox *box) {
+        offered = box->informativeText();
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                button->click();
+        }
+    });
+    window->edtNewCollection->setText(typed);
+    QTest::mouseClick(window->btnConvert, Qt::LeftButton);
+
+    EXPECT_TRUE(offered.contains(u"Zimowe Lódz"_qs)) << offered.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(kindFolder(content::kindLetter) + u"/_zimowe_lódz-winter.imf"_qs));
+    EXPECT_FALSE(QFileInfo::exists(shown));
+    EXPECT_EQ(registryValue(content::kindLetter, "700100", "Collection"), u"Zimowe Lódz"_qs);
+}
+
 TEST_F(ConvertWindowTest, ConvertBeforeAnySelectShowsTheNoticeAndChangesNothing)
 {
     writeBytes(kindFolder(content::kindLetter) + "/summer.imf", "package");

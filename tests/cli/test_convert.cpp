@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
 #include <vector>
 
 using namespace clitest;
@@ -273,6 +276,82 @@ TEST_F(ConvertTest, ReplacedPackagesGoToTheTrashUnlessDeleteIsAsked)
     // sets its working folder up only with a new one; no journal stays.
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("config/Quillbox"))));
     EXPECT_TRUE(QDir(path(QStringLiteral("data/Quillbox/Journal"))).entryList(QDir::Files).isEmpty());
+}
+
+// A title with characters the package's code page lacks fails that package
+// with the characters named and nothing changed; --nearest-form converts it
+// with their nearest form.
+TEST_F(ConvertTest, TextsThePackageCannotStoreNeedNearestForm)
+{
+    const QString package = path(QStringLiteral("zima.imf"));
+    makeOwnPackage(QStringLiteral("zima.imf"), QStringLiteral("Holidays"), QStringLiteral("Winter"), QStringLiteral("{Z}"));
+    const QByteArray before = readFile(package);
+    const QStringList convert{QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
+                              QStringLiteral("--title"), QStringLiteral("Nowy Rok źdźbło"), QStringLiteral("--no-open")};
+
+    const CliRun refused = run(convert + QStringList{package});
+
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("windows-1252, which has no ź (U+017A), ł (U+0142)")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--nearest-form"))) << refused.err.toStdString();
+    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(QDir(m_client + QStringLiteral("/Letter")).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(registryValue(QStringLiteral("Letter\\{Z}"), QStringLiteral("Display")), QStringLiteral("<missing>"));
+
+    const CliRun nearest = run(convert + QStringList{QStringLiteral("--nearest-form"), package});
+
+    ASSERT_EQ(nearest.status, 0) << nearest.err.toStdString();
+    EXPECT_TRUE(QFile::exists(m_client + QStringLiteral("/Letter/_holidays-nowy_rok_zdzblo.imf")));
+    EXPECT_EQ(registryValue(QStringLiteral("Letter\\{Z}"), QStringLiteral("Display")), QStringLiteral("Nowy Rok zdzblo"));
+}
+
+// A package named in the Windows code page ("Noël.imf" with the "ë" as the
+// byte 0xEB, as copied from Windows media) is listed, extracted into a folder
+// named so too, and converted: the page's File line finds its name, and the
+// trash records the name's own bytes.  The bytes go through a shell, as
+// QProcess would pass the arguments as text.
+TEST_F(ConvertTest, ANameThatIsNoUtf8WorksThroughout)
+{
+    const Files files{{QStringLiteral("Content.ini"), contentIni(QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{N}"),
+                                                           QStringLiteral("x"))},
+                {QStringLiteral("Flavor.htm"), "<!-- <X-FILE>No\xEBl.imf</X-FILE> -->\r\n<p>Name</p>\r\n"}};
+    makePackage(path(QStringLiteral("plain.imf")), files);
+    const QByteArray home = QFile::encodeName(m_home.path());
+    ASSERT_EQ(::rename((home + "/plain.imf").constData(), (home + "/No\xEBl.imf").constData()), 0);
+    const auto shell = [this](const QString &script) {
+        QProcess process;
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("Q"), QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_home.path());
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardError()));
+    };
+
+    const auto listed = shell(QStringLiteral("exec \"$Q\" list \"$(printf 'No\\353l.imf')\""));
+    EXPECT_EQ(listed.first, 0) << listed.second.toStdString();
+    const auto extracted = shell(QStringLiteral("\"$Q\" extract \"$(printf 'No\\353l.imf')\" \"$(printf 'out\\351')\" "
+                                                "&& test -f \"$(printf 'out\\351')/Flavor.htm\""));
+    EXPECT_EQ(extracted.first, 0) << extracted.second.toStdString();
+    const auto converted = shell(QStringLiteral("exec \"$Q\" convert --kind letter --title New --no-open \"$(printf 'No\\353l.imf')\""));
+    ASSERT_EQ(converted.first, 0) << converted.second.toStdString();
+
+    struct stat st {};
+    EXPECT_NE(::stat((home + "/No\xEBl.imf").constData(), &st), 0);
+    const QString target = m_client + QStringLiteral("/Letter/_old-new.imf");
+    ASSERT_TRUE(QFile::exists(target));
+    const CliRun unpacked = run({QStringLiteral("extract"), target, path(QStringLiteral("new"))});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err.toStdString();
+    EXPECT_TRUE(readFile(path(QStringLiteral("new/Flavor.htm"))).contains("<X-FILE>_Old-New.imf</X-FILE>"));
+    // Qt's own file classes cannot name these files: the shell reads and
+    // removes them.
+    const auto trashed = shell(QStringLiteral("test -f \"$(printf 'data/Trash/files/No\\353l.imf')\" && "
+                                              "cat \"$(printf 'data/Trash/info/No\\353l.imf.trashinfo')\" >&2"));
+    EXPECT_EQ(trashed.first, 0);
+    EXPECT_TRUE(trashed.second.contains(QStringLiteral("/No%EBl.imf\n"))) << trashed.second.toStdString();
+    shell(QStringLiteral("rm -rf data/Trash \"$(printf 'out\\351')\""));
 }
 
 // Without --no-open each new package is handed to the desktop's "open",

@@ -8,6 +8,7 @@
 #include "content/convertjournal.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
+#include "content/packagecharset.h"
 #include "content/workfolder.h"
 #include "doubles/memoryregistrystore.h"
 #include "doubles/recordingshell.h"
@@ -420,6 +421,127 @@ TEST_F(ConvertTest, APackageWithoutAnIdLeavesTheRegistryAlone)
         EXPECT_TRUE(QFileInfo::exists(m_client + "/Letter/_holidays-beach.imf"));
         EXPECT_FALSE(QFileInfo::exists(m_selected));
     }
+}
+
+// What the package's files hold decides what the new texts may hold: the
+// encoding Content.ini is in, and the page's bytes with its declared charset.
+TEST(PackageCharset, IsTheNarrowestOfWhatTheFilesAreReadIn)
+{
+    using platform::TextEncoding;
+    const QByteArray plainIni = "[General]\r\nCollection=Seasons\r\n";
+    const struct Row {
+        const char *why;
+        QByteArray ini, page;
+        TextEncoding holds, asciiPageBecomes;
+    } rows[] = {
+        {"ASCII files and no declaration", plainIni, "<p>Seasons</p>", TextEncoding::Windows1252,
+         TextEncoding::Windows1252},
+        {"the page declares windows-1252", plainIni,
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">", TextEncoding::Windows1252,
+         TextEncoding::Windows1252},
+        {"iso-8859-1 is read as windows-1252", plainIni, "<META CHARSET='ISO-8859-1'>", TextEncoding::Windows1252,
+         TextEncoding::Windows1252},
+        {"a code page Quillbox does not write", plainIni, "<meta charset=\"windows-1250\">\xB3", TextEncoding::Ascii,
+         TextEncoding::Windows1252},
+        {"UTF-8 bytes under a windows-1252 label", plainIni, "<meta charset=windows-1252>\xC5\x81", TextEncoding::Ascii,
+         TextEncoding::Windows1252},
+        {"UTF-8 throughout", "\xEF\xBB\xBF[General]\r\nCollection=\xC3\x89t\xC3\xA9\r\n",
+         "<meta charset=\"utf-8\"><p>\xC3\x89t\xC3\xA9</p>", TextEncoding::Utf8, TextEncoding::Utf8},
+        {"a UTF-8 page, an ANSI Content.ini", plainIni, "<meta charset=\"utf-8\">", TextEncoding::Windows1252,
+         TextEncoding::Utf8},
+        {"a page declaring UTF-8 in 8-bit bytes", "\xEF\xBB\xBF[General]\r\n", "<meta charset=utf-8>\xE9",
+         TextEncoding::Ascii, TextEncoding::Utf8},
+        {"no page: Content.ini alone", "\xFF\xFE[\0G\0]\0", {}, TextEncoding::Utf8, TextEncoding::Windows1252},
+    };
+    for (const Row &row : rows) {
+        QTemporaryDir folder;
+        writeBytes(folder.path() + "/Content.ini", row.ini);
+        if (!row.page.isEmpty())
+            writeBytes(folder.path() + "/Flavor.htm", row.page);
+        const PackageCharset charset = packageCharset(folder.path());
+        EXPECT_EQ(charset.holds, row.holds) << row.why;
+        EXPECT_EQ(charset.pageAsciiBecomes, row.asciiPageBecomes) << row.why;
+    }
+}
+
+TEST(NearestForm, KeepsWhatFitsAndSpellsTheRest)
+{
+    using platform::TextEncoding;
+    const struct Row {
+        QString text;
+        TextEncoding encoding;
+        QString missing, nearest;
+    } rows[] = {
+        {u"Zimowe Łódź"_qs, TextEncoding::Windows1252, u"Łź"_qs, u"Zimowe Lódz"_qs},
+        {u"Nowy Rok źdźbło"_qs, TextEncoding::Windows1252, u"źł"_qs, u"Nowy Rok zdzblo"_qs},
+        {u"Œuvre – 5 €"_qs, TextEncoding::Windows1252, u""_qs, u"Œuvre – 5 €"_qs},
+        {u"Œuvre – 5 €"_qs, TextEncoding::Ascii, u"Œ–€"_qs, u"OEuvre - 5 EUR"_qs},
+        {u"ǅemal"_qs, TextEncoding::Ascii, u"ǅ"_qs, u"Dzemal"_qs},
+        {u"z\u0301dz"_qs, TextEncoding::Windows1252, u"\u0301"_qs, u"zdz"_qs},
+        {u"日本 😀"_qs, TextEncoding::Windows1252, u"日本😀"_qs, u"?? ?"_qs},
+        {u"Łódź"_qs, TextEncoding::Utf8, u""_qs, u"Łódź"_qs},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(charactersNotHeld(row.text, row.encoding), row.missing) << row.text.toStdString();
+        EXPECT_EQ(nearestForm(row.text, row.encoding), row.nearest) << row.text.toStdString();
+    }
+    EXPECT_EQ(describeCharacters(u"Łź\u0301"_qs), u"Ł (U+0141), ź (U+017A), U+0301"_qs);
+}
+
+// "Zimowe Łódź" typed for a windows-1252 package: before anything changes,
+// Convert says which characters do not fit and what their nearest form is;
+// asked for it, that one form goes to Content.ini, the page and the registry
+// in the package's own encoding.  A UTF-8 package takes the text as typed.
+TEST_F(ConvertTest, TextsThePackageCannotStoreAreRefusedOrGoInTheirNearestForm)
+{
+    const QByteArray meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n";
+    const Files ansi{{"Content.ini", "[General]\r\nCollection=Seasons\r\nDisplay=Summer\r\nID=100417\r\n"},
+                     {"Flavor.htm", meta + "<X-FCOL>Seasons</X-FCOL>\r\n<X-FDIS>Summer</X-FDIS>\r\n"}};
+    selectUnpacked(ansi);
+    m_request.newCollection = u"Zimowe Łódź"_qs;
+    m_request.newTitle = u"Nowy Rok źdźbło"_qs;
+    const int writes = m_registry.writeCount();
+
+    const ConvertResult refused = convert();
+
+    EXPECT_EQ(refused.outcome, ConvertOutcome::TextNotHeld);
+    EXPECT_TRUE(refused.error.contains(u"windows-1252, which has no Ł (U+0141), ź (U+017A), ł (U+0142)"_qs))
+        << refused.error.toStdString();
+    EXPECT_EQ(refused.nearestCollection, u"Zimowe Lódz"_qs);
+    EXPECT_EQ(refused.nearestTitle, u"Nowy Rok zdzblo"_qs);
+    EXPECT_EQ(m_registry.writeCount(), writes);
+    expectNothingLost({"Content.ini", "Flavor.htm"});
+    EXPECT_EQ(readBytes(m_working + "/Content.ini"), ansi.at("Content.ini"));
+
+    m_request.nearestForm = true;
+    const ConvertResult converted = convert();
+
+    ASSERT_EQ(converted.outcome, ConvertOutcome::Converted) << converted.error.toStdString();
+    EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, "Software\\IncrediMail\\Content\\Letter\\100417",
+                                  "Collection"),
+              u"Zimowe Lódz"_qs);
+    const QString target = m_client + "/Letter/_zimowe_l\u00F3dz-nowy_rok_zdzblo.imf";
+    ASSERT_TRUE(QFileInfo::exists(target)) << entryNames(m_client + "/Letter").join(' ').toStdString();
+    QTemporaryDir unpacked;
+    TCABFile reader;
+    reader.setCABFile(target);
+    reader.setTargetPath(unpacked.path());
+    ASSERT_TRUE(reader.Decompress());
+    EXPECT_TRUE(readBytes(unpacked.path() + "/Content.ini").contains("Collection=Zimowe L\xF3" "dz\r\n"));
+    EXPECT_EQ(readBytes(unpacked.path() + "/Flavor.htm"),
+              meta + "<X-FCOL>Zimowe L\xF3" "dz</X-FCOL>\r\n<X-FDIS>Nowy Rok zdzblo</X-FDIS>\r\n");
+
+    // The same texts fit a package stored in UTF-8.
+    QTemporaryDir root;
+    prepare(root.path());
+    selectUnpacked({{"Content.ini", "\xEF\xBB\xBF[General]\r\nCollection=Seasons\r\nDisplay=Summer\r\nID=100417\r\n"},
+                    {"Flavor.htm", "<meta charset=\"utf-8\">\r\n<X-FCOL>Seasons</X-FCOL>\r\n"}});
+    m_request.newCollection = u"Zimowe Łódź"_qs;
+    m_request.newTitle = u"Nowy Rok"_qs;
+    ASSERT_EQ(convert().outcome, ConvertOutcome::Converted);
+    EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, "Software\\IncrediMail\\Content\\Letter\\100417",
+                                  "Collection"),
+              u"Zimowe Łódź"_qs);
 }
 
 // Another program takes the chosen name while Convert is at work (here: at

@@ -14,6 +14,7 @@
 #include "platform/desktop/recentfiles.h"
 #include "platform/desktop/shellopen.h"
 #include "platform/files/folderlock.h"
+#include "platform/files/filenames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QXmlStreamReader>
 
 #include <sys/wait.h>
+#include <cstdio>
 #include <unistd.h>
 
 #include <csignal>
@@ -227,6 +229,44 @@ TEST_F(GivenPackageTest, ADroppedPackageIsSelectedAndNeverBecomesAFieldsText)
     QTest::qWait(50);
     EXPECT_EQ(m_window->edtNewTitle->text(), QString());
     EXPECT_EQ(m_window->state().selectedPackagePath, skin);
+}
+
+// A package named in the Windows code page ("Noël.imf" with the "ë" as the
+// byte 0xEB) is opened from the program's arguments and from a drop, whose
+// URL keeps the byte; the open dialog hands over only Qt's text, in which the
+// byte is lost, and the window says so instead of "not found".
+TEST_F(GivenPackageTest, ANameThatIsNoUtf8IsKeptByteForByte)
+{
+    new PackageHandOver(*m_window);
+    const QString plain = package(QStringLiteral("Letter/plain.imf"), content::kindLetter);
+    const QByteArray bytes = QFile::encodeName(path(QStringLiteral("packages/Letter/"))) + "No\xEBl.imf";
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), bytes.constData()), 0);
+    const QString file = platform::decodeFileName(bytes);
+
+    char program[] = "quillbox";
+    QByteArray argument = bytes;
+    char *argv[] = {program, argument.data()};
+    EXPECT_EQ(parseCommandLine(commandLineArguments(2, argv)).packagePath, file);
+    m_window->selectGivenPackage(file);
+    EXPECT_EQ(m_window->state().selectedPackagePath, file);
+    EXPECT_FALSE(m_window->edtOldCollection->text().isEmpty());
+
+    m_window->selectGivenPackage(package(QStringLiteral("Skin/blue.ims"), content::kindSkin));
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))});
+    const std::unique_ptr<QMimeData> dropped(data);
+    EXPECT_TRUE(dragAndDrop(m_window->edtNewTitle, dropped.get()));
+    EXPECT_TRUE(waitForSelected(file));
+
+    QString shown;
+    onModal<QMessageBox>([&](QMessageBox *box) {
+        shown = box->text();
+        box->accept();
+    });
+    m_window->selectGivenPackage(QFile::decodeName(bytes));
+    EXPECT_EQ(shown, QString::fromUtf8(content::undecodableNameText).arg(u"No\uFFFDl.imf"_qs));
+    EXPECT_EQ(m_window->state().selectedPackagePath, file);
+    ::unlink(bytes.constData());
 }
 
 TEST_F(GivenPackageTest, ARequestWaitsForAModalWindowToClose)

@@ -4,22 +4,22 @@
 <context>
     <name>AttentionWindow</name>
     <message>
-        <location filename="../../app/windows/attentionwindow.cpp" line="33"/>
+        <location filename="../../app/windows/attentionwindow.cpp" line="+33"/>
         <source>Attention !</source>
         <translation>Achtung !</translation>
     </message>
     <message>
-        <location filename="../../app/windows/attentionwindow.cpp" line="49"/>
+        <location line="+16"/>
         <source>Exclamation mark</source>
         <translation>Ausrufezeichen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/attentionwindow.cpp" line="51"/>
+        <location line="+2"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/windows/attentionwindow.cpp" line="56"/>
+        <location line="+5"/>
         <source>Close this window</source>
         <translation>Dieses Fenster schließen</translation>
     </message>
@@ -27,27 +27,27 @@
 <context>
     <name>RadioGroup</name>
     <message>
-        <location filename="../../content/kinds.cpp" line="17"/>
+        <location filename="../../content/kinds.cpp" line="+19"/>
         <source>Letter</source>
         <translation>Brief</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="19"/>
+        <location line="+2"/>
         <source>Ecard</source>
         <translation>E-Karte</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="21"/>
+        <location line="+2"/>
         <source>Sound</source>
         <translation>Klang</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="23"/>
+        <location line="+2"/>
         <source>Animation</source>
         <translation>Animation</translation>
     </message>
     <message>
-        <location filename="../../content/kinds.cpp" line="25"/>
+        <location line="+2"/>
         <source>Skin</source>
         <translation>Skin</translation>
     </message>
@@ -55,155 +55,176 @@
 <context>
     <name>TfrmMain</name>
     <message>
-        <location filename="../../app/windows/mainwindowaccess.cpp" line="127"/>
+        <location filename="../../app/windows/mainwindowaccess.cpp" line="+127"/>
         <source>Preview</source>
         <translation>Vorschau</translation>
     </message>
     <message>
-        <location filename="../../app/windows/mainwindowaccess.cpp" line="130"/>
+        <location line="+3"/>
         <source>Content kind</source>
         <translation>Inhaltsart</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="165"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="+160"/>
         <source>Quillbox</source>
         <translation>Quillbox</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="244"/>
+        <location line="+81"/>
         <source>Old Collection:</source>
         <translation>Alte Sammlung:</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="246"/>
+        <location line="+2"/>
         <source>Old Title:</source>
         <translation>Alter Titel:</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="248"/>
+        <location line="+2"/>
         <source>New Collection:</source>
         <translation>Neue Sammlung:</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="250"/>
+        <location line="+2"/>
         <source>New Title:</source>
         <translation>Neuer Titel:</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="266"/>
+        <location line="+16"/>
         <source>Select</source>
         <translation>Auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="267"/>
+        <location line="+1"/>
         <source>Select a IncrediMail content file</source>
         <translation>Eine IncrediMail-Inhaltsdatei auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="268"/>
+        <location line="+1"/>
         <source>Convert</source>
         <translation>Umwandeln</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="269"/>
+        <location line="+1"/>
         <source>Embed new collection and/or title in IncrediMail content file</source>
         <translation>Neue Sammlung und/oder neuen Titel in die IncrediMail-Inhaltsdatei schreiben</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="270"/>
+        <location line="+1"/>
         <source>Extract</source>
         <translation>Entpacken</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="271"/>
+        <location line="+1"/>
         <source>Extract images and sounds for later use</source>
         <translation>Bilder und Klänge zur späteren Verwendung entpacken</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="272"/>
+        <location line="+1"/>
         <source>Play</source>
         <translation>Abspielen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="272"/>
+        <location line="+0"/>
         <source>Play sound file</source>
         <translation>Klangdatei abspielen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="273"/>
+        <location line="+1"/>
         <source>Full preview</source>
         <translation>Vollbild</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="273"/>
+        <location line="+0"/>
         <source>View content fullscreen</source>
         <translation>Inhalt im Vollbild ansehen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="275"/>
+        <location line="+2"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="275"/>
+        <location line="+0"/>
         <source>Stop playing sound file</source>
         <translation>Klangdatei anhalten</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="276"/>
+        <location line="+1"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="277"/>
+        <location line="+1"/>
         <source>Display help information about this program</source>
         <translation>Hilfe zu diesem Programm anzeigen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="278"/>
+        <location line="+1"/>
         <source>Exit</source>
         <translation>Beenden</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="278"/>
+        <location line="+0"/>
         <source>Close this program</source>
         <translation>Dieses Programm schließen</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="431"/>
+        <location line="+200"/>
         <source>Warning</source>
         <translation>Warnung</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Convert with the nearest form the package can store?
+
+Collection: %1
+Title: %2</source>
+        <translation>Mit der nächstliegenden Form umwandeln, die das Paket speichern kann?
+
+Sammlung: %1
+Titel: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Use the &amp;nearest form</source>
+        <translation>&amp;Nächstliegende Form verwenden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Change the text</source>
+        <translation>&amp;Text ändern</translation>
     </message>
 </context>
 <context>
     <name>TfrmWarning</name>
     <message>
-        <location filename="../../app/windows/UnitWarning.cpp" line="9"/>
+        <location filename="../../app/windows/UnitWarning.cpp" line="+9"/>
         <source>IncrediMail is still open,</source>
         <translation>IncrediMail ist noch geöffnet,</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitWarning.cpp" line="10"/>
+        <location line="+1"/>
         <source>you have to close it before continuing!</source>
         <translation>Sie müssen es schließen, bevor Sie fortfahren!</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitWarning.cpp" line="21"/>
+        <location line="+11"/>
         <source>It seems IncrediMail is opened.</source>
         <translation>IncrediMail scheint geöffnet zu sein.</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitWarning.cpp" line="22"/>
+        <location line="+1"/>
         <source>You need to close it as Quillbox will not</source>
         <translation>Bitte schließen Sie es, da Quillbox sonst nicht</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitWarning.cpp" line="23"/>
+        <location line="+1"/>
         <source>function properly otherwise. </source>
         <translation>richtig funktioniert. </translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitWarning.cpp" line="24"/>
+        <location line="+1"/>
         <source>Now close IncrediMail before clicking the OK button.</source>
         <translation>Schließen Sie IncrediMail jetzt und klicken Sie dann auf OK.</translation>
     </message>
@@ -211,12 +232,12 @@
 <context>
     <name>TfrmZoom</name>
     <message>
-        <location filename="../../content/zoompreview.h" line="12"/>
+        <location filename="../../content/zoompreview.h" line="+12"/>
         <source>Content Preview</source>
         <translation>Inhaltsvorschau</translation>
     </message>
     <message>
-        <location filename="../../content/zoompreview.h" line="13"/>
+        <location line="+1"/>
         <source>Close Preview</source>
         <translation>Vorschau schließen</translation>
     </message>
@@ -224,32 +245,52 @@
 <context>
     <name>content</name>
     <message>
-        <location filename="../../content/convertpackage.h" line="29"/>
+        <location filename="../../content/convertpackage.h" line="+29"/>
         <source>No file is selected, so there is nothing to convert.</source>
         <translation>Es ist keine Datei ausgewählt, daher gibt es nichts umzuwandeln.</translation>
     </message>
     <message>
-        <location filename="../../content/convertpackage.h" line="31"/>
+        <location line="+2"/>
         <source>Please select a file first, then try this button again.</source>
         <translation>Bitte wählen Sie zuerst eine Datei aus und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
-        <location filename="../../content/convertpackage.h" line="37"/>
+        <location line="+6"/>
         <source>%1 is damaged (%2), so it is not converted. Nothing was changed.</source>
         <translation>%1 ist beschädigt (%2) und wird daher nicht umgewandelt. Es wurde nichts geändert.</translation>
     </message>
     <message>
-        <location filename="../../content/convertpackage.h" line="40"/>
+        <location line="+4"/>
+        <source>%1 could not be unpacked whole (%2), so it is not converted. Nothing was changed.</source>
+        <translation>%1 konnte nicht vollständig entpackt werden (%2) und wird daher nicht umgewandelt. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The registry&apos;s old values cannot be recorded in %1, so nothing is converted. Nothing was changed.</source>
+        <translation>Die alten Werte der Registrierung können nicht in %1 festgehalten werden, daher wird nichts umgewandelt. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The registry entry could not be set back yet; Quillbox sets it back at its next start.</source>
+        <translation>Der Registrierungseintrag konnte noch nicht zurückgesetzt werden; Quillbox setzt ihn beim nächsten Start zurück.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The new package cannot be written to %1: the folder does not exist or cannot be written. Nothing was changed.</source>
         <translation>Das neue Paket kann nicht nach %1 geschrieben werden: Der Ordner fehlt oder ist schreibgeschützt. Es wurde nichts geändert.</translation>
     </message>
     <message>
-        <location filename="../../content/convertpackage.h" line="43"/>
+        <location line="+4"/>
+        <source>The new package&apos;s file name would be %1 bytes long, more than a file name may be. Shorten the collection or the title. Nothing was changed.</source>
+        <translation>Der Dateiname des neuen Pakets wäre %1 Bytes lang, länger als ein Dateiname sein darf. Kürzen Sie die Sammlung oder den Titel. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>There is no folder for the new package. Nothing was changed.</source>
         <translation>Es gibt keinen Ordner für das neue Paket. Es wurde nichts geändert.</translation>
     </message>
     <message>
-        <location filename="../../content/convertpackage.h" line="46"/>
+        <location line="+3"/>
         <source>The new package could not be built. %1
 
 %2 is unchanged.</source>
@@ -258,7 +299,7 @@
 %2 ist unverändert.</translation>
     </message>
     <message>
-        <location filename="../../content/convertpackage.h" line="49"/>
+        <location line="+3"/>
         <source>The new package could not be put in place as %1.
 
 %2 is unchanged.</source>
@@ -267,57 +308,91 @@
 %2 ist unverändert.</translation>
     </message>
     <message>
-        <location filename="../../content/convertpackage.h" line="52"/>
+        <location line="+3"/>
+        <source>The new collection or title cannot be stored in %1: its texts are in %2, which has no %3. Nothing was changed.</source>
+        <translation>Die neue Sammlung oder der neue Titel kann nicht in %1 gespeichert werden: Seine Texte sind in %2 gespeichert, das diese Zeichen nicht enthält: %3. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The package has no usable ID, so the mail client&apos;s registry was not changed.</source>
+        <translation>Das Paket hat keine verwendbare ID, daher wurde die Registrierung des Mailprogramms nicht geändert.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The new package did not read back whole from %1 (%2), so it was removed.
+
+%3 is unchanged.</source>
+        <translation>Das neue Paket ließ sich aus %1 nicht vollständig zurücklesen (%2) und wurde daher entfernt.
+
+%3 ist unverändert.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The new package is in place, but %1 could not be deleted (read-only or in use).</source>
         <translation>Das neue Paket ist abgelegt, aber %1 konnte nicht gelöscht werden (schreibgeschützt oder in Gebrauch).</translation>
     </message>
     <message>
-        <location filename="../../content/mediaops.h" line="16"/>
+        <location line="+3"/>
+        <source>The new package is in place, but %1 could not be moved to the trash, so it stays where it was.</source>
+        <translation>Das neue Paket ist an seinem Platz, aber %1 konnte nicht in den Papierkorb verschoben werden und bleibt daher, wo es war.</translation>
+    </message>
+    <message>
+        <location filename="../../content/mediaops.h" line="+16"/>
         <source>Select a directory to save the sounds in</source>
         <translation>Ordner zum Speichern der Klänge auswählen</translation>
     </message>
     <message>
-        <location filename="../../content/mediaops.h" line="18"/>
+        <location line="+2"/>
         <source>Select a directory to save the graphics in</source>
         <translation>Ordner zum Speichern der Bilder auswählen</translation>
     </message>
     <message>
-        <location filename="../../content/mediaops.h" line="23"/>
+        <location line="+5"/>
         <source>No soundfile is selected, so there is nothing to play.</source>
         <translation>Es ist keine Klangdatei ausgewählt, daher gibt es nichts abzuspielen.</translation>
     </message>
     <message>
-        <location filename="../../content/mediaops.h" line="24"/>
+        <location line="+1"/>
         <source>Please select a soundfile first, then try this button</source>
         <translation>Bitte wählen Sie zuerst eine Klangdatei aus und versuchen Sie</translation>
     </message>
     <message>
-        <location filename="../../content/mediaops.h" line="25"/>
+        <location line="+1"/>
         <source>again.</source>
         <translation>es dann erneut.</translation>
     </message>
     <message>
-        <location filename="../../content/selectpackage.h" line="19"/>
+        <location filename="../../content/selectpackage.h" line="+20"/>
         <source>Cannot open! %1 not found.</source>
         <translation>Öffnen nicht möglich! %1 wurde nicht gefunden.</translation>
     </message>
     <message>
-        <location filename="../../content/selectpackage.h" line="21"/>
+        <location line="+2"/>
+        <source>Cannot open! The name of %1 holds bytes that are no UTF-8 (shown as �), which the file dialog cannot pass on. Drop the file on the window or open it with &quot;quillbox FILE&quot; instead, or rename it.</source>
+        <translation>Öffnen nicht möglich! Der Name von %1 enthält Bytes, die kein UTF-8 sind (als � angezeigt), und der Dateidialog kann ihn nicht weitergeben. Ziehen Sie die Datei stattdessen auf das Fenster, öffnen Sie sie mit „quillbox DATEI“ oder benennen Sie sie um.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The package &quot;%1&quot; is damaged and was read only in part.</source>
         <translation>Das Paket „%1“ ist beschädigt und wurde nur teilweise gelesen.</translation>
     </message>
     <message>
-        <location filename="../../content/selectpackage.h" line="22"/>
+        <location line="+1"/>
         <source>The package &quot;%1&quot; was read only in part.</source>
         <translation>Das Paket „%1“ wurde nur teilweise gelesen.</translation>
     </message>
     <message>
-        <location filename="../../content/selectpackage.h" line="23"/>
+        <location line="+2"/>
+        <source>The package &quot;%1&quot; could not be unpacked whole: the working folder &quot;%2&quot; did not take all of its files (the disk may be full, or the folder gone).</source>
+        <translation>Das Paket „%1“ konnte nicht vollständig entpackt werden: Der Arbeitsordner „%2“ hat nicht alle seine Dateien aufgenommen (der Datenträger ist vielleicht voll oder der Ordner verschwunden).</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Not read:</source>
         <translation>Nicht gelesen:</translation>
     </message>
     <message>
-        <location filename="../../content/selectpackage.h" line="24"/>
+        <location line="+1"/>
         <source>What could be read is shown.</source>
         <translation>Angezeigt wird, was gelesen werden konnte.</translation>
     </message>

@@ -292,6 +292,9 @@ public:
             self.m_limitStop = QStringLiteral("\"%1\" was not unpacked completely: it would unpack to %2, more than "
                                               "any real package holds.")
                                    .arg(self.DisplayName(), beyond);
+            // The file it stopped at is one of those not read; the listed
+            // entries after it are added when the library has returned.
+            self.m_notExtracted << stored;
             return -1;
         }
 

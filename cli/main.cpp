@@ -8,6 +8,7 @@
 #include "content/programstate.h"
 #include "platform/cabinet/cabinetlibrary.h"
 #include "platform/files/filenames.h"
+#include "platform/files/signalcleanup.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registrystore.h"
 
@@ -142,6 +143,7 @@ int main(int argc, char *argv[])
     // Killed runs leave their private folders (tens of megabytes each) in
     // the runtime folder, which lives in memory: the next run clears them.
     cli::removeAbandonedWorkingFolders();
+    platform::installSignalCleanup();
     // A convert killed after writing the registry, before its package was in
     // place, left the old values in its journal: they go back first.
     for (const QString &folder : cli::journalFolders())

@@ -21,14 +21,20 @@ constexpr int youngestAbandonedSeconds = 60;
 PrivateWorkingFolder::PrivateWorkingFolder()
     : m_folder(workingFolderTemplate())
 {
-    if (m_folder.isValid())
+    if (m_folder.isValid()) {
         m_lock = platform::FolderLock::tryLock(m_folder.path());
+        m_onSignal = std::make_unique<platform::CleanupOnSignal>(m_folder.path());
+        m_lockOnSignal =
+            std::make_unique<platform::CleanupOnSignal>(platform::FolderLock::lockFileOf(m_folder.path()));
+    }
 }
 
 PrivateWorkingFolder::~PrivateWorkingFolder()
 {
     if (!m_folder.isValid())
         return;
+    m_onSignal.reset();
+    m_lockOnSignal.reset();
     m_folder.remove();
     if (m_lock) {
         QFile::remove(platform::FolderLock::lockFileOf(m_folder.path()));

@@ -4,6 +4,7 @@
 // command is done with it, and locked while it lives, so that a later run
 // can tell the folder of a killed run (which nothing removed) from one in use.
 #include "platform/files/folderlock.h"
+#include "platform/files/signalcleanup.h"
 
 #include <QTemporaryDir>
 
@@ -25,6 +26,8 @@ public:
 private:
     QTemporaryDir m_folder;
     std::unique_ptr<platform::FolderLock> m_lock;
+    // Ctrl-C or SIGTERM in the middle of an unpacking removes it too.
+    std::unique_ptr<platform::CleanupOnSignal> m_onSignal, m_lockOnSignal;
 };
 
 // Removes the private working folders that killed runs left behind (no live

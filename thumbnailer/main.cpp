@@ -7,6 +7,7 @@
 
 #include "content/view/previewsandbox.h"
 #include "platform/files/filenames.h"
+#include "platform/files/signalcleanup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,8 +40,8 @@ enum ExitCode { Written = 0, Failed = 1, Usage = 2, TimedOut = 3 };
 
 void endHard(int)
 {
-    // Only async-signal-safe calls here: the scratch copy lies in the
-    // temporary folder, the output was never touched.
+    // Only async-signal-safe calls here; the output was never touched.
+    platform::removeRegisteredFolders();
     static const char message[] = "quillbox-thumbnailer: time limit reached\n";
     [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
     ::_exit(TimedOut);
@@ -120,6 +121,10 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/quillbox-thumbnailer-XXXXXX"));
     if (!scratch.isValid())
         return fail(QStringLiteral("no private folder to unpack into: %1").arg(scratch.errorString()));
+    // File managers end thumbnailers that take too long; what was unpacked
+    // (up to the limits, tens of megabytes) goes with it.
+    const platform::CleanupOnSignal scratchOnSignal(scratch.path());
+    platform::installSignalCleanup();
     thumbnail::Plan plan;
     QString error;
     if (!thumbnail::unpack(input, scratch.path(), plan, error))

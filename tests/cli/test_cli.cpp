@@ -6,6 +6,10 @@
 #include "sharedfolder.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <ctime>
 #include <memory>
 
@@ -389,6 +394,55 @@ TEST_F(CliTest, FoldersOfKilledRunsAreRemovedByTheNext)
     EXPECT_TRUE(QFileInfo::exists(held + QStringLiteral("/Flavor.htm")));
     EXPECT_TRUE(QFileInfo::exists(young + QStringLiteral("/Flavor.htm")));
     EXPECT_TRUE(QFileInfo::exists(others + QStringLiteral("/Flavor.htm")));
+}
+
+// A package that unpacks to hundreds of megabytes, interrupted in the middle
+// of the unpacking by Ctrl-C or by SIGTERM (as a file manager or the session
+// ends it): the private copy goes at once, not at the next run, and the
+// signal still ends the program.
+TEST_F(CliTest, AnInterruptedRunLeavesNoUnpackedCopy)
+{
+    const QString source = path(QStringLiteral("big"));
+    writeFile(source + QStringLiteral("/Content.ini"), contentIni(QStringLiteral("Big"), QStringLiteral("Zeros"),
+                                                                  QStringLiteral("{B}"), QStringLiteral("big.imf")));
+    {
+        QFile zeros(source + QStringLiteral("/zeros.bmp"));
+        ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(zeros.resize(qint64{400} << 20));
+    }
+    const QString package = path(QStringLiteral("big.imf"));
+    ASSERT_EQ(run({QStringLiteral("build"), source, package}).status, 0);
+    const QString runtime = path(QStringLiteral("run"));
+    // The bytes of the unpacked copy so far.
+    const auto unpackedBytes = [&runtime] {
+        qint64 bytes = 0;
+        QDirIterator it(runtime, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            bytes += QFileInfo(it.next()).size();
+        return bytes;
+    };
+
+    const struct { const char *why; int signal; QStringList arguments; } rows[] = {
+        {"Ctrl-C in list", SIGINT, {QStringLiteral("list"), package}},
+        {"SIGTERM in extract --media", SIGTERM, {QStringLiteral("extract"), QStringLiteral("--media"), package,
+                                                 path(QStringLiteral("media"))}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli"), row.arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        const QDeadlineTimer deadline(30000);
+        while (unpackedBytes() <= (qint64{20} << 20) && !deadline.hasExpired())
+            QThread::msleep(5);
+        ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before it was interrupted";
+        ASSERT_FALSE(deadline.hasExpired());
+        ::kill(pid_t(process.processId()), row.signal);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal, not by finishing";
+        EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 // The samples: list gives the manifest's description, and extract gives

@@ -583,4 +583,14 @@ TEST_F(SelectTest, APackageBeyondTheLimitsIsReadInPartAndMarkedIncomplete)
     ASSERT_EQ(result.warnings.size(), 1);
     EXPECT_TRUE(result.warnings.front().contains("\"huge.imf\"")) << result.warnings.front().toStdString();
     EXPECT_TRUE(result.warnings.front().contains("more than 2 files")) << result.warnings.front().toStdString();
+    // Those not read: the file it stopped at, and every one after it.
+    const QString notRead = result.warnings.front().section(QString::fromUtf8(notReadText), 1);
+    QStringList unread;
+    for (const char *name : {"Content.ini", "a.gif", "b.gif", "c.gif"}) {
+        if (notRead.contains(QLatin1String(name)))
+            unread << name;
+        else
+            EXPECT_TRUE(QFileInfo::exists(working(QLatin1String(name)))) << name;
+    }
+    EXPECT_EQ(unread.size(), 2) << notRead.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "cli/privatefolder.h"
 
 #include "cli/console.h"
+#include "content/unpackrecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@ PrivateWorkingFolder::PrivateWorkingFolder()
         m_onSignal = std::make_unique<platform::CleanupOnSignal>(m_folder.path());
         m_lockOnSignal =
             std::make_unique<platform::CleanupOnSignal>(platform::FolderLock::lockFileOf(m_folder.path()));
+        m_recordOnSignal = std::make_unique<platform::CleanupOnSignal>(content::unpackRecordPath(m_folder.path()));
     }
 }
 
@@ -35,7 +37,9 @@ PrivateWorkingFolder::~PrivateWorkingFolder()
         return;
     m_onSignal.reset();
     m_lockOnSignal.reset();
+    m_recordOnSignal.reset();
     m_folder.remove();
+    QFile::remove(content::unpackRecordPath(m_folder.path()));
     if (m_lock) {
         QFile::remove(platform::FolderLock::lockFileOf(m_folder.path()));
         m_lock.reset();
@@ -49,12 +53,31 @@ QString PrivateWorkingFolder::errorString() const
     return QStringLiteral("%1 cannot be locked").arg(m_folder.path());
 }
 
+namespace {
+
+// A killed run's record of what it unpacked outlives its folder.
+void removeOrphanedRecords(const QString &parent)
+{
+    const QDir dir(parent);
+    const QString suffix = QFileInfo(content::unpackRecordPath(QStringLiteral("x"))).fileName().mid(1);
+    for (const QString &name : dir.entryList({prefix + u'*' + suffix}, QDir::Files | QDir::Hidden)) {
+        const QString folder = dir.filePath(name.chopped(suffix.size()));
+        if (!QFileInfo::exists(folder))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace
+
 void removeAbandonedWorkingFolders()
 {
     const QString runtime = QFileInfo(workingFolderTemplate()).path();
     platform::removeAbandonedFolders(runtime, prefix, youngestAbandonedSeconds);
-    if (QDir(runtime) != QDir(QDir::tempPath()))
+    removeOrphanedRecords(runtime);
+    if (QDir(runtime) != QDir(QDir::tempPath())) {
         platform::removeAbandonedFolders(QDir::tempPath(), prefix, youngestAbandonedSeconds);
+        removeOrphanedRecords(QDir::tempPath());
+    }
 }
 
 } // namespace cli

@@ -27,7 +27,7 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<platform::FolderLock> m_lock;
     // Ctrl-C or SIGTERM in the middle of an unpacking removes it too.
-    std::unique_ptr<platform::CleanupOnSignal> m_onSignal, m_lockOnSignal;
+    std::unique_ptr<platform::CleanupOnSignal> m_onSignal, m_lockOnSignal, m_recordOnSignal;
 };
 
 // Removes the private working folders that killed runs left behind (no live

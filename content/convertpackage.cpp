@@ -5,6 +5,7 @@
 #include "content/convertjournal.h"
 #include "content/kinds.h"
 #include "content/packagecharset.h"
+#include "content/unpackrecord.h"
 #include "content/workfolder.h"
 #include "platform/desktop/shellopen.h"
 #include "platform/desktop/trash.h"
@@ -501,6 +502,7 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
 
     shell.open(names.targetPath, request.ownerWindow);
     DeleteFiles(request.workingFolder, everyName);
+    removeUnpacked(request.workingFolder);
 
     result.outcome = ConvertOutcome::Converted;
     result.targetPath = names.targetPath;

@@ -5,6 +5,7 @@
 #include "cabinet/cabinetmessages.h"
 #include "cabinet/storedname.h"
 #include "content/kinds.h"
+#include "content/unpackrecord.h"
 #include "content/workfolder.h"
 #include "platform/cabinet/fdifci.h"
 #include "platform/files/profilefile.h"
@@ -205,6 +206,18 @@ void clearTheWay(const QString &working, const TCABFileContents &contents)
     }
 }
 
+// Where the entries of `contents` go below the working folder.
+QStringList plannedFiles(const TCABFileContents &contents)
+{
+    QStringList files;
+    for (int i = 0; i < contents.Count(); ++i) {
+        QString relative;
+        if (StoredName::relativePath(contents.Items(i)->Name, relative) == StoredName::Refusal::None)
+            files << StoredName::withoutControlCharacters(relative);
+    }
+    return files;
+}
+
 struct UnpackReport
 {
     QString problem; // for selectionProblem; empty when all was read
@@ -282,6 +295,7 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
                                      TCABFile &cabinet)
 {
     const QString spared = liesDirectlyIn(packagePath, working) ? QFileInfo(packagePath).fileName() : QString();
+    removeUnpacked(working);
     deleteFilesSparing(working, QStringLiteral("*.*"), spared);
     if (!platform::directoryExists(working))
         return {QStringLiteral("The working folder \"%1\" does not exist.").arg(working), false, QString(), {}};
@@ -305,12 +319,24 @@ UnpackReport unpackIntoWorkingFolder(const QString &working, const QString &pack
                                          spared.isEmpty() ? QString() : packagePath);
         cabinet.ReadContents();
         clearTheWay(working, *cabinet.CABFileContents());
+        // On disk before the first file is written: a crash in the middle
+        // still leaves the next Select knowing what to remove.
+        const QStringList planned = plannedFiles(*cabinet.CABFileContents());
+        const QStringList madeFolders = foldersToBeMade(working, planned);
+        recordUnpacking(working, planned, madeFolders);
         // A package that would unpack beyond any real package's size or
         // count is stopped there; what was read is described below like any
         // other package read only in part.
         cabinet.Decompress();
         report = reportOf(cabinet, working);
         report.unpacked = relativeTo(working, cabinet.ExtractedFiles());
+        // The names actually written, where the component had to change one.
+        QStringList written = planned;
+        for (const QString &file : report.unpacked) {
+            if (!written.contains(file))
+                written << file;
+        }
+        recordUnpacking(working, written, madeFolders);
     }
     deleteFilesSparing(working, QStringLiteral("*.cab"), spared);
     // "*.cab" misses a working cabinet named from a longer or shorter

@@ -60,11 +60,14 @@ void createSettingsFolders(const SettingsLocation &location)
         // working folder.
         if (!platform::directoryExists(location.settingsFolder)) {
             ensureUserConfigFolder(location.settingsFolder);
-            platform::createDirectory(location.settingsFolder);
-            platform::createDirectory(location.workingFolder);
+            platform::createPrivateDirectory(location.settingsFolder);
+            platform::createPrivateDirectory(location.workingFolder);
         }
-        return;
+    } else if (!platform::directoryExists(location.workingFolder)) {
+        platform::createPrivateDirectory(location.workingFolder);
     }
-    if (!platform::directoryExists(location.workingFolder))
-        platform::createDirectory(location.workingFolder);
+    // Every package the user opens is unpacked there: a working folder made
+    // by an earlier version (0755) is narrowed, as another user on the
+    // machine could read it.
+    platform::makeFolderPrivate(location.workingFolder);
 }

@@ -20,5 +20,7 @@ SettingsLocation locateSettings(const QString &programFolder);
 
 // Creates what start-up creates: per user, the settings folder and its
 // working folder, but only when the settings folder is missing; portable, the
-// working folder when it is missing.  Failures are not reported.
+// working folder when it is missing.  Both are made for the user alone
+// (0700), and an existing working folder open to others is narrowed.
+// Failures are not reported.
 void createSettingsFolders(const SettingsLocation &location);

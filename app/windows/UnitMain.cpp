@@ -22,6 +22,7 @@
 #include "content/mediaops.h"
 #include "content/selectpackage.h"
 #include "content/texts.h"
+#include "content/unpackrecord.h"
 #include "content/view/contentdialog.h"
 #include "content/view/folderdialog.h"
 #include "content/view/previewsandbox.h"
@@ -601,8 +602,10 @@ void TfrmMain::btnExitClick()
 {
     // With no working folder there is nothing of ours to delete, and an empty
     // folder name must never stand for the current directory.
-    if (!m_state.workingFolder.isEmpty())
+    if (!m_state.workingFolder.isEmpty()) {
         content::DeleteFiles(m_state.workingFolder, QStringLiteral("*.*"));
+        content::removeUnpacked(m_state.workingFolder);
+    }
     platform::ProfileFile settings(m_state.settingsFile);
     for (const QString &key : noticeKeys)
         settings.writeString(messageSection, key, QString());

@@ -1,11 +1,20 @@
 #include "content/view/previewsandbox.h"
 
+#include "content/unpackrecord.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <optional>
 
 namespace content {
 
@@ -107,6 +116,58 @@ void preparePreviewEngine()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
+namespace {
+
+bool textInside(const QString &path, const QString &root)
+{
+    if (root.isEmpty())
+        return false;
+    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+// The files an unpack record beside `folder` names, case-folded; read again
+// only when the record changes.  Requests come on the engine's IO thread.
+std::optional<QSet<QString>> recordedFilesOf(const QString &folder)
+{
+    struct Cached
+    {
+        QDateTime modified;
+        qint64 size = -1;
+        QSet<QString> files;
+    };
+    static QMutex mutex;
+    static QHash<QString, Cached> cache;
+    const QFileInfo record(unpackRecordPath(folder));
+    if (!record.exists())
+        return std::nullopt;
+    const QMutexLocker lock(&mutex);
+    Cached &cached = cache[folder];
+    if (cached.modified != record.lastModified() || cached.size != record.size()) {
+        cached.modified = record.lastModified();
+        cached.size = record.size();
+        cached.files.clear();
+        for (const QString &file : recordedFiles(folder))
+            cached.files.insert(file.toCaseFolded());
+    }
+    return cached.files;
+}
+
+// A folder that a Select unpacked into gives its top-level files (the
+// package Select left there) and the files its record names: what earlier
+// packages left in sub-folders is not this page's to read.  Any other folder
+// (the program's pages, a thumbnailer's private copy) gives all it holds.
+bool isOwnFileOf(const QString &path, const QString &folder)
+{
+    const std::optional<QSet<QString>> recorded = recordedFilesOf(folder);
+    if (!recorded)
+        return true;
+    const QString root = resolvedLocalPath(folder);
+    const QString relative = path.mid(root.size() + 1);
+    return !relative.contains(u'/') || recorded->contains(relative.toCaseFolded());
+}
+
+} // namespace
+
 bool isAllowedPreviewUrl(const QUrl &url, const QStringList &folders)
 {
     const QString scheme = url.scheme().toLower();
@@ -114,11 +175,18 @@ bool isAllowedPreviewUrl(const QUrl &url, const QStringList &folders)
         return true;
     if (!url.isLocalFile() || !url.host().isEmpty())
         return false;
-    const QString path = resolvedLocalPath(url.toLocalFile());
-    if (path.isEmpty())
+    // Judged from the text first: a page may name any path, and looking at
+    // one outside the package ("/net/host/share/x.png") can mount a share or
+    // look up a host.  Only a path whose text lies inside an allowed folder
+    // is looked up, with its links resolved, and judged again.
+    const QString text = QDir::cleanPath(url.toLocalFile());
+    if (!QDir::isAbsolutePath(text))
         return false;
     for (const QString &folder : folders) {
-        if (isInside(path, folder))
+        if (!textInside(text, QDir::cleanPath(folder)) && !textInside(text, resolvedLocalPath(folder)))
+            continue;
+        const QString path = resolvedLocalPath(text);
+        if (!path.isEmpty() && isInside(path, folder) && isOwnFileOf(path, folder))
             return true;
     }
     return false;

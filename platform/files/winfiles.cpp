@@ -388,6 +388,23 @@ bool createDirectory(const QString &path)
     return !path.isEmpty() && ::mkdir(nativePath(path).constData(), 0777) == 0;
 }
 
+bool createPrivateDirectory(const QString &path)
+{
+    // The mode is the umask's at most; a umask of 0 still gets 0700.
+    return !path.isEmpty() && ::mkdir(nativePath(path).constData(), 0700) == 0 && makeFolderPrivate(path);
+}
+
+bool makeFolderPrivate(const QString &path)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 077) == 0)
+        return true;
+    return ::chmod(native.constData(), st.st_mode & 0700) == 0;
+}
+
 bool isDeletable(const QString &path)
 {
     const QByteArray native = nativePath(path);

@@ -60,6 +60,12 @@ QString findIgnoreCase(const QString &folder, const QString &name);
 
 // Creates one folder level; false when it exists already or cannot be made.
 bool createDirectory(const QString &path);
+// A folder only its owner may enter: the settings and working folders, where
+// every package the user opens is unpacked.
+bool createPrivateDirectory(const QString &path);
+// Takes the group's and others' access away from an existing folder of the
+// user's (never through a link); true when it is private after.
+bool makeFolderPrivate(const QString &path);
 // Deletes a file (a link itself, not its target); refuses a read-only one
 // and a folder, as Windows does.
 bool deleteFile(const QString &path);

@@ -16,6 +16,7 @@
 #include "content/convertpackage.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
+#include "content/unpackrecord.h"
 #include "platform/files/profilefile.h"
 #include "platform/registry/registrystore.h"
 
@@ -256,7 +257,8 @@ struct TreeEntry
 };
 using Tree = std::map<QString, TreeEntry>;
 
-// Everything below `root` but the working folder's contents, links as links.
+// Everything below `root` but the working folder's contents and the record
+// beside it of what was unpacked there, links as links.
 Tree snapshot(const QString &root, const QString &working)
 {
     Tree tree;
@@ -264,7 +266,7 @@ Tree snapshot(const QString &root, const QString &working)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.startsWith(working + u'/'))
+        if (path.startsWith(working + u'/') || path == content::unpackRecordPath(working))
             continue;
         const QFileInfo info = it.fileInfo();
         TreeEntry e;
@@ -440,6 +442,43 @@ TEST_F(HostilePackageTest, WhatAnEarlierPackageLeftGivesWayToTheNextOne)
     EXPECT_FALSE(QFileInfo::exists(working + "/FLAVOR.HTM"));
     EXPECT_EQ(readBytes(working + "/Media/sub/a.gif"), QByteArray("gif"));
     EXPECT_EQ(readBytes(working + "/Images/kept.gif"), QByteArray("kept"));
+}
+
+// Three packages over the unpacking limit opened one after another, then
+// Exit: each Select removes what the one before unpacked into sub-folders,
+// so the working folder never holds more than one package's cap, and Exit
+// leaves nothing of them.  The cap is lowered here to keep the test small.
+TEST_F(HostilePackageTest, PackagesOverTheLimitNeverPileUpInTheWorkingFolder)
+{
+    auto window = openWindow();
+    const QString working = window->state().workingFolder;
+    constexpr qint64 megabyte = 1 << 20;
+    TCABFile::ExtractionLimits limits = window->CABFile->extractionLimits();
+    limits.bytes = 2 * megabyte + megabyte / 2;
+    window->CABFile->setExtractionLimits(limits);
+    const auto bytesBelow = [&working] {
+        qint64 bytes = 0;
+        QDirIterator it(working, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            bytes += QFileInfo(it.next()).size();
+        return bytes;
+    };
+    const std::string zeros(megabyte, '\0');
+    for (const char *name : {"bombA", "bombB", "bombC"}) {
+        SCOPED_TRACE(name);
+        const QString package = kindFolder(content::kindLetter) + "/" + name + ".imf";
+        std::vector<cabcraft::File> files;
+        for (int i = 0; i < 3; ++i)
+            files.push_back(entry(std::string(name) + "\\f" + std::to_string(i) + ".bin", zeros));
+        writeBytes(package, packageOf(files));
+
+        select(*window, content::kindLetter, package);
+
+        EXPECT_FALSE(window->state().selectionProblem.isEmpty()) << "over the limit";
+        EXPECT_LE(bytesBelow(), limits.bytes);
+    }
+    QTest::mouseClick(window->btnExit, Qt::LeftButton);
+    EXPECT_EQ(QDir(working).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostilePackage, ::testing::ValuesIn(hostileRows),

@@ -34,6 +34,28 @@ TEST_F(SettingsTest, PerUserBranchCreatesFoldersAndTheDefaultSettingsFile)
     EXPECT_EQ(state.hintsSetting, QStringLiteral("Yes"));
 }
 
+// Every package the user opens is unpacked in the working folder: it and the
+// settings folder are the user's alone, whatever the umask, and a working
+// folder left open to others by an earlier version is narrowed.
+TEST_F(SettingsTest, TheFoldersAreTheUsersAloneAndAWiderWorkingFolderIsNarrowed)
+{
+    const auto access = [](const QString &folder) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t umask = ::umask(0);
+    auto window = makeWindow();
+    ::umask(umask);
+    const QString working = window->state().workingFolder;
+    EXPECT_EQ(access(settingsFolder()), 0700);
+    EXPECT_EQ(access(working), 0700);
+    window.reset();
+
+    ::chmod(QFile::encodeName(working).constData(), 0755);
+    window = makeWindow();
+    EXPECT_EQ(access(working), 0700);
+}
+
 TEST_F(SettingsTest, AFreshAccountWithoutAConfigFolderStillGetsItsSettings)
 {
     const QString missing = path(QStringLiteral("home/.config"));

@@ -3,6 +3,7 @@
 #include "fixturefiles.h"
 
 #include "content/view/contentdialog.h"
+#include "content/unpackrecord.h"
 #include "content/view/previewsandbox.h"
 
 #include <QApplication>
@@ -86,6 +87,28 @@ TEST_F(PreviewFolders, OnlyLocalFilesInsideTheTwoFoldersAreAllowed)
     for (const auto &row : rows)
         EXPECT_EQ(isAllowedPreviewUrl(row.url, folders()), row.allowed) << row.url.toString().toStdString();
     EXPECT_FALSE(isAllowedPreviewUrl(local(m_working + "/inner.htm"), {}));
+}
+
+// After a Select, sub-folders give the page only the files that Select
+// wrote: what an earlier package left there is not this page's to read.
+TEST_F(PreviewFolders, AfterASelectASubFolderGivesOnlyThatSelectsFiles)
+{
+    QDir().mkpath(m_working + "/leftover");
+    QDir().mkpath(m_working + "/images");
+    writeBytes(m_working + "/leftover/secretA.txt", "an earlier package's");
+    writeBytes(m_working + "/images/a.gif", "GIF89a");
+    ASSERT_TRUE(recordUnpacking(m_working, {"inner.htm", "images/a.gif"}, {}));
+    const struct { QUrl url; bool allowed; } rows[] = {
+        {local(m_working + "/inner.htm"), true},
+        {local(m_working + "/images/a.gif"), true},
+        {local(m_working + "/leftover/secretA.txt"), false},
+        {local(m_working + "/images/b.gif"), false},
+        {local(m_program + "Preview.htm"), true},
+        // Judged by its text alone: never looked up.
+        {local("/net/host/share/x.png"), false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(isAllowedPreviewUrl(row.url, folders()), row.allowed) << row.url.toString().toStdString();
 }
 
 // ---------------------------------------------------------------------------

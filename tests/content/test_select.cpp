@@ -8,6 +8,7 @@
 #include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
+#include "content/unpackrecord.h"
 #include "doubles/capturingcabinetmessages.h"
 
 #include <QDir>
@@ -564,6 +565,59 @@ TEST_F(SelectTest, TheNamesWarningNamesThePackage)
 // A package that would unpack beyond the component's limits is stopped there:
 // Select still ends with what was read, tells the user, and marks the
 // selection incomplete so that Convert never packs the part for the whole.
+// What a package unpacks into sub-folders goes with it: at the next Select,
+// or when the working folder is emptied otherwise (Convert, Exit), even after
+// a crash, since the record lies beside the working folder.  A sub-folder
+// Select did not make stays, and so do files there no Select wrote.
+TEST_F(SelectTest, WhatAPackageUnpackedIntoSubFoldersGoesWithIt)
+{
+    QDir().mkpath(working("mine"));
+    writeBytes(working("mine/keep.txt"), "the user's own");
+    const QString first = package(kindLetter, "first.imf");
+    makePackage(first, {{"Content.ini", contentIni("Seasons", "Summer", "7")},
+                        {"leftover\\secretA.txt", "secret"},
+                        {"leftover\\deeper\\more.bin", QByteArray(5000, 'z')},
+                        {"mine\\a.gif", "a"}});
+    const QString second = package(kindLetter, "second.imf");
+    makePackage(second, {{"Content.ini", contentIni("Other", "Winter", "8")}, {"b.gif", "b"}});
+
+    ASSERT_EQ(select(kindLetter, first).outcome, SelectOutcome::Selected);
+    ASSERT_TRUE(QFileInfo::exists(working("leftover/deeper/more.bin")));
+    ASSERT_TRUE(QFileInfo::exists(working("mine/a.gif")));
+
+    ASSERT_EQ(select(kindLetter, second).outcome, SelectOutcome::Selected);
+    EXPECT_FALSE(QFileInfo::exists(working("leftover")));
+    EXPECT_FALSE(QFileInfo::exists(working("mine/a.gif")));
+    EXPECT_EQ(readBytes(working("mine/keep.txt")), QByteArray("the user's own"));
+    EXPECT_EQ(recordedFiles(m_request.workingFolder), (QStringList{"Content.ini", "b.gif"}));
+
+    // Emptied by Convert or Exit, or by the next start's Select after a crash:
+    // the record says what to remove.
+    ASSERT_EQ(select(kindLetter, first).outcome, SelectOutcome::Selected);
+    removeUnpacked(m_request.workingFolder);
+    EXPECT_FALSE(QFileInfo::exists(working("leftover")));
+    EXPECT_FALSE(QFileInfo::exists(working("mine/a.gif")));
+    EXPECT_TRUE(QFileInfo::exists(working("mine/keep.txt")));
+    EXPECT_FALSE(QFileInfo::exists(unpackRecordPath(m_request.workingFolder)));
+}
+
+// A link planted at the top of the working folder (by another program, or
+// another user where the folder was open to others) is never followed: the
+// entry below it is refused, and nothing is written where it leads.
+TEST_F(SelectTest, ALinkInTheWorkingFolderIsNeverFollowed)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), working("images")));
+    const QString path = package(kindLetter, "linked.imf");
+    makePackage(path, {{"Content.ini", contentIni("Seasons", "Summer", "7")}, {"images\\a.gif", "GIF89a"}});
+
+    const SelectResult result = select(kindLetter, path);
+
+    EXPECT_EQ(result.outcome, SelectOutcome::Selected);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(result.unpackedFiles.contains("images/a.gif"));
+}
+
 TEST_F(SelectTest, APackageBeyondTheLimitsIsReadInPartAndMarkedIncomplete)
 {
     const QString path = package(kindLetter, "huge.imf");

@@ -13,20 +13,36 @@
 #include "platform/desktop/recentfiles.h"
 #include "platform/system.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
 
-#include <unistd.h>
+#include <cstdio>
 
 namespace {
 
-// Chromium refuses to run its sandbox as root.
-void allowWebEngineAsRoot()
+constexpr char rootRefusal[] =
+    "Quillbox does not run as root: the web renderer that shows each package cannot use its sandbox "
+    "there, so a hostile package could take over the whole system.\n\n"
+    "Start Quillbox as your own user.  If you must run it as root, start it with --no-sandbox.";
+constexpr char noSandboxWarning[] =
+    "quillbox: warning: running as root with the web renderer's sandbox switched off\n";
+
+// As root the program runs only when asked to run without the renderer's
+// sandbox; the refusal is shown in a box where there is a display to show
+// one, and always on stderr.
+int refuseToRunAsRoot(int argc, char *argv[])
 {
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    std::fprintf(stderr, "quillbox: %s\n", rootRefusal);
+    const bool display = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (display && !qEnvironmentVariableIsSet("QUILLBOX_SCREENSHOT")) {
+        QApplication app(argc, argv);
+        QMessageBox::critical(nullptr, QStringLiteral("Quillbox"), QString::fromUtf8(rootRefusal));
+    }
+    return 1;
 }
 
 // Headless proof that the program runs: once the start page has loaded, or
@@ -57,7 +73,15 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
     if (const int code = finishCommandLine(commandLine); code >= 0)
         return code;
-    allowWebEngineAsRoot();
+    switch (content::decideRendererSandbox(commandLine.noSandbox)) {
+    case content::RendererSandbox::Refused:
+        return refuseToRunAsRoot(argc, argv);
+    case content::RendererSandbox::OffAsAsked:
+        std::fputs(noSandboxWarning, stderr);
+        break;
+    case content::RendererSandbox::On:
+        break;
+    }
     content::preparePreviewEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuillboxApplication app(argc, argv);

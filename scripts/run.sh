@@ -13,14 +13,26 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # command's.
 cmake --build build -j "$(nproc)" --target quillbox_program
 
-# Qt WebEngine refuses to start its sandbox as root.
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
-
 app="$top/build/bin/quillbox"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  # The web renderer cannot use its sandbox as root, and Quillbox will not
+  # run without it unless told to: the user who ran sudo gets the program,
+  # in their own session, with the sandbox.
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    exec sudo -u "$SUDO_USER" env DISPLAY="${DISPLAY:-}" WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}" \
+      XAUTHORITY="${XAUTHORITY:-$(getent passwd "$SUDO_USER" | cut -d: -f6)/.Xauthority}" \
+      XDG_RUNTIME_DIR="/run/user/$(id -u "$SUDO_USER")" "$app"
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Running as root: Quillbox starts with --no-sandbox, its web renderer without a sandbox." >&2
+    exec "$app" --no-sandbox
+  fi
   exec "$app"
+fi
+sandbox=()
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Running as root: Quillbox starts with --no-sandbox, its web renderer without a sandbox." >&2
+  sandbox=(--no-sandbox)
 fi
 
 shot="$top/build/quillbox-main-window.png"
@@ -34,7 +46,7 @@ for _ in $(seq 50); do
   [ -e "/tmp/.X11-unix/X$display_number" ] && break
   sleep 0.1
 done
-DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb QUILLBOX_SCREENSHOT="$shot" "$app"
+DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb QUILLBOX_SCREENSHOT="$shot" "$app" "${sandbox[@]}"
 if [ ! -s "$shot" ]; then
   echo "Quillbox started but no screenshot was made" >&2
   exit 1

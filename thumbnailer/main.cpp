@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -98,12 +99,16 @@ int renderPage(const QString &page, const QString &folder, const QString &output
 
 int main(int argc, char *argv[])
 {
-    if (argc != 4)
-        return fail(QStringLiteral("usage: quillbox-thumbnailer INPUT OUTPUT SIZE"), Usage);
-    const QString input = platform::decodeFileName(argv[1]);
-    const QString output = platform::decodeFileName(argv[2]);
+    // As root the renderer cannot use its sandbox; a page is drawn only when
+    // the caller asks for that with --no-sandbox, as the window program.
+    const bool noSandbox = argc > 1 && std::strcmp(argv[1], "--no-sandbox") == 0;
+    char **arguments = noSandbox ? argv + 1 : argv;
+    if (argc - (noSandbox ? 1 : 0) != 4)
+        return fail(QStringLiteral("usage: quillbox-thumbnailer [--no-sandbox] INPUT OUTPUT SIZE"), Usage);
+    const QString input = platform::decodeFileName(arguments[1]);
+    const QString output = platform::decodeFileName(arguments[2]);
     bool sizeOk = false;
-    const int size = QString::fromLatin1(argv[3]).toInt(&sizeOk);
+    const int size = QString::fromLatin1(arguments[3]).toInt(&sizeOk);
     if (!sizeOk || size < 1 || size > largestSize)
         return fail(QStringLiteral("SIZE must be a number from 1 to %1").arg(largestSize), Usage);
 
@@ -112,8 +117,7 @@ int main(int argc, char *argv[])
 
     // Never a window on the user's screen, and no display needed at all.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const bool pagesAllowed = content::decideRendererSandbox(noSandbox) != content::RendererSandbox::Refused;
     content::preparePreviewEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -129,6 +133,8 @@ int main(int argc, char *argv[])
     QString error;
     if (!thumbnail::unpack(input, scratch.path(), plan, error))
         return fail(error);
+    if (plan.source == thumbnail::Source::Page && !pagesAllowed)
+        plan = thumbnail::planWithoutPage(scratch.path());
 
     QImage picture;
     switch (plan.source) {

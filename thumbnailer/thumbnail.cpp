@@ -81,6 +81,19 @@ Plan planFor(int kind, const QString &folder)
     return {Source::Icon, {}};
 }
 
+} // namespace
+
+Plan planWithoutPage(const QString &folder)
+{
+    if (const QString picture = known(folder, content::thumbnailGifName); !picture.isEmpty())
+        return {Source::Picture, picture};
+    if (const QString picture = firstPicture(folder); !picture.isEmpty())
+        return {Source::Picture, picture};
+    return {Source::Icon, {}};
+}
+
+namespace {
+
 // A renamed package: a page makes it a Letter, a thumbnail a Skin, a
 // picture named by its Replace value an Animation; anything else a Sound.
 int kindByContents(const QString &folder)

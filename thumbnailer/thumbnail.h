@@ -23,6 +23,11 @@ struct Plan
 // `error` set when the file is no package that could be read.
 bool unpack(const QString &package, const QString &scratchFolder, Plan &plan, QString &error);
 
+// What a letter is drawn from when its page may not be rendered (as root
+// without the renderer's sandbox): its own thumbnail, else its first
+// picture, else the program's icon.
+Plan planWithoutPage(const QString &folder);
+
 // The picture scaled to fit `size` × `size`, its longer side exactly `size`.
 QImage fitted(const QImage &image, int size);
 

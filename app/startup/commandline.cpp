@@ -25,7 +25,11 @@ QString helpText(const QString &program)
                "\n"
                "Options:\n"
                "  -h, --help     Show this help and exit.\n"
-               "  -v, --version  Show the version and exit.\n")
+               "  -v, --version  Show the version and exit.\n"
+               "  --no-sandbox   As root, show packages with the web renderer's sandbox\n"
+               "                 switched off (it cannot run as root).  Quillbox refuses\n"
+               "                 to run as root without it: a hostile package could then\n"
+               "                 take over the system.\n")
         .arg(program);
 }
 
@@ -37,8 +41,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption noSandbox(QStringLiteral("no-sandbox"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(noSandbox);
     parser.addPositionalArgument(QStringLiteral("package"), QString());
 
     const QString program = arguments.isEmpty() ? QStringLiteral("quillbox")
@@ -59,6 +65,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         result.output = QStringLiteral("Quillbox %1\n").arg(QLatin1String(versionText));
         return result;
     }
+    result.noSandbox = parser.isSet(noSandbox);
     const QStringList packages = parser.positionalArguments();
     if (packages.size() > 1) {
         result.action = CommandLine::Action::Refused;

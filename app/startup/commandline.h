@@ -18,6 +18,8 @@ struct CommandLine
     // folder each was started in.  Empty when none was given.
     QString packagePath;
     QString output;
+    // --no-sandbox: as root, run the preview's renderer without its sandbox.
+    bool noSandbox = false;
 };
 
 // `arguments` as main() gets them, the program's name first.

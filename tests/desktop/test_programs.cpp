@@ -20,6 +20,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -333,6 +335,45 @@ TEST_F(InstalledTest, TheInstalledProgramFindsItsModulePagesAndHelp)
 
 // Two real starts on one working folder: the second hands its package to
 // the first and ends at once.
+// As root the web renderer cannot use its sandbox, so the window program
+// refuses to start unless told to run without it (then it warns once), and
+// the thumbnailer draws a letter from its own picture rather than its page.
+TEST(RootTest, TheRendererRunsWithoutItsSandboxOnlyWhenAsked)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root only";
+    QTemporaryDir dir;
+    QProcessEnvironment environment = sessionIn(dir.filePath(QStringLiteral("session")));
+    environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    const QString program = QStringLiteral(QUILLBOX_BIN_DIR "/quillbox");
+
+    const ProgramRun refused = run(program, {}, environment);
+    EXPECT_EQ(refused.exitCode, 1) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains("does not run as root")) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains("--no-sandbox")) << refused.output.toStdString();
+
+    QProcessEnvironment screenshot = environment;
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    screenshot.insert(QStringLiteral("QUILLBOX_SCREENSHOT"), shot);
+    const ProgramRun asked = run(program, {QStringLiteral("--no-sandbox")}, screenshot, 60000);
+    EXPECT_EQ(asked.exitCode, 0) << asked.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(shot));
+    EXPECT_EQ(asked.output.count("warning: running as root"), 1) << asked.output.toStdString();
+
+    const QString letter = dir.filePath(QStringLiteral("Letter/summer.imf"));
+    writePackage(content::kindLetter, letter);
+    const QString fromPicture = dir.filePath(QStringLiteral("picture.png"));
+    const QString fromPage = dir.filePath(QStringLiteral("page.png"));
+    EXPECT_EQ(run(thumbnailer, {letter, fromPicture, QStringLiteral("128")}, environment).exitCode, 0);
+    EXPECT_EQ(run(thumbnailer, {QStringLiteral("--no-sandbox"), letter, fromPage, QStringLiteral("128")}, environment)
+                  .exitCode,
+              0);
+    const QImage picture(fromPicture), page(fromPage);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NE(picture, page) << "without the sandbox no page is drawn";
+}
+
 TEST(SecondStartTest, TheRunningWindowTakesThePackage)
 {
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -81,6 +82,36 @@ void applySandboxSettings(QWebEngineSettings &settings, bool scriptsEnabled)
     // Not the fence itself (the engine switches are), but no private address
     // is handed to a page either.
     settings.setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+}
+
+// With scripts on, a page could still put its text on the user's clipboard
+// from a click (document.execCommand("copy") needs only the click, not the
+// clipboard setting).  The page's own world gets these before any of its
+// scripts, in every frame, and cannot take them back.
+void denyClipboardWrites(QWebEnginePage &page)
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quillbox-no-clipboard"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral(R"((function () {
+  const fixed = (object, name, value) =>
+    Object.defineProperty(object, name, {value: value, writable: false, configurable: false});
+  const exec = Document.prototype.execCommand;
+  fixed(Document.prototype, 'execCommand', function (command, ...rest) {
+    const name = String(command).toLowerCase();
+    if (name === 'copy' || name === 'cut')
+      return false;
+    return exec.call(this, command, ...rest);
+  });
+  if (typeof Clipboard !== 'undefined') {
+    const refused = () => Promise.reject(new DOMException('Not allowed', 'NotAllowedError'));
+    fixed(Clipboard.prototype, 'writeText', refused);
+    fixed(Clipboard.prototype, 'write', refused);
+  }
+})();)"));
+    page.scripts().insert(script);
 }
 
 // The engine is started by the first profile; the switches must be in place
@@ -239,6 +270,33 @@ PreviewPage::PreviewPage(QWebEngineProfile *profile, const QStringList &folders,
     profile->setUrlRequestInterceptor(m_guard);
     m_guard->setFolders(folders);
     applySandboxSettings(*settings(), scriptsEnabled);
+    if (scriptsEnabled)
+        denyClipboardWrites(*this);
+}
+
+QStringList PreviewPage::chooseFiles(FileSelectionMode, const QStringList &, const QStringList &)
+{
+    return {};
+}
+
+bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    // Frames load under the request guard like any other request.
+    if (!isMainFrame)
+        return true;
+    // The first load of a page is the program's own (each page shows one).
+    if (!m_firstLoadTaken && type == NavigationTypeTyped) {
+        m_firstLoadTaken = true;
+        return true;
+    }
+    const QUrl shown = this->url();
+    if (url.adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment) && type != NavigationTypeFormSubmitted)
+        return true;
+    if (type == NavigationTypeFormSubmitted)
+        return false;
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    const bool page = suffix == u"htm" || suffix == u"html";
+    return url.isLocalFile() && page && isAllowedPreviewUrl(url, m_guard->folders());
 }
 
 void PreviewPage::javaScriptAlert(const QUrl &, const QString &)

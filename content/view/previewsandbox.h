@@ -79,6 +79,14 @@ public:
     PreviewRequestGuard &guard() { return *m_guard; }
 
 protected:
+    // A package page never opens a file chooser: the dialog would be the
+    // user's, its answer the page's.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
+    // The program's own loads, moves within the page (fragments) and the
+    // package's own pages; a link, a form or a refresh elsewhere is refused
+    // and the page stays shown.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
@@ -88,6 +96,7 @@ private:
     PreviewPage(QWebEngineProfile *profile, const QStringList &folders, bool scriptsEnabled, QObject *parent);
 
     PreviewRequestGuard *m_guard = nullptr;
+    bool m_firstLoadTaken = false;
 };
 
 // What a preview view may do, kept with the view (as its child) so that each

@@ -7,9 +7,11 @@
 #include "content/view/previewsandbox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
@@ -267,6 +269,63 @@ TEST_F(SandboxedView, MainFrameNavigationsOutsideTheFoldersAndMissingPagesFail)
                 << row.path.toStdString();
         }
     }
+}
+
+// With scripts on, a click is all a page needs for a file chooser, the
+// clipboard or leaving itself.  None of it happens: no dialog comes up, the
+// clipboard keeps what the user put there, and the page stays shown after
+// a link, a refresh or a form that leads away (the page marks, from a timer,
+// that it is still there).  A move within the page still works.
+TEST_F(SandboxedView, APageOpensNoChooserWritesNoClipboardAndStaysShown)
+{
+    setPreviewScripts(m_view, true);
+    m_view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+    QGuiApplication::clipboard()->setText("the user's own");
+    writeBytes(m_working + "/chooser.htm", R"(<html><body style="margin:0">
+<input type="file" id="file" style="position:absolute;left:0;top:0;width:300px;height:100px">
+<p id="text">SECRET</p>
+<script>
+document.getElementById('file').addEventListener('click', function () {
+  var range = document.createRange();
+  range.selectNodeContents(document.getElementById('text'));
+  getSelection().removeAllRanges(); getSelection().addRange(range);
+  window.copied = document.execCommand('copy');
+  if (navigator.clipboard) navigator.clipboard.writeText('SECRET').catch(function () {});
+  window.clicked = 'yes';
+});
+</script></body></html>)");
+    ASSERT_TRUE(load(m_working + "/chooser.htm"));
+    QWidget *surface = m_view.focusProxy() ? m_view.focusProxy() : &m_view;
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate("window.clicked || ''").toString() == "yes"; }, 10000));
+    EXPECT_EQ(evaluate("window.copied").toBool(), false);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QFileDialog *>(widget) && widget->isVisible()) << "a file chooser came up";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's own");
+
+    const struct { const char *why; QByteArray away; } rows[] = {
+        {"a link", "<a id='go' href='file:///etc/passwd'>x</a><script>document.getElementById('go').click()</script>"},
+        {"a refresh", "<meta http-equiv='refresh' content='0;url=https://example.com/'>"},
+        {"a form", "<form id='f' action='file:///etc/hostname'></form><script>document.getElementById('f').submit()</script>"},
+        {"a script", "<script>location.href = 'data:text/html,away'</script>"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        writeBytes(m_working + "/away.htm", "<html><head><script>setTimeout(function () { window.stayed = 'yes'; }, "
+                                            "500)</script></head><body><p>STAYED</p>" + row.away + "</body></html>");
+        // The refused navigation may end the load as not finished; the page
+        // is what counts.
+        load(m_working + "/away.htm");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate("window.stayed || ''").toString() == "yes"; }, 10000))
+            << m_view.url().toString().toStdString() << " / " << bodyText().toStdString();
+        EXPECT_EQ(m_view.url(), QUrl::fromLocalFile(m_working + "/away.htm"));
+    }
+
+    writeBytes(m_working + "/within.htm", "<html><body><a id='go' href='#end'>x</a><p id='end'>end</p>"
+                                          "<script>document.getElementById('go').click()</script></body></html>");
+    navigatePreview(m_view, m_working + "/within.htm");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_view.url().fragment() == "end"; }, 10000));
 }
 
 TEST_F(SandboxedView, PackageScriptsRunOnlyWhenTurnedOn)

@@ -396,6 +396,42 @@ TEST_F(CliTest, FoldersOfKilledRunsAreRemovedByTheNext)
     EXPECT_TRUE(QFileInfo::exists(others + QStringLiteral("/Flavor.htm")));
 }
 
+// A package over the unpacking limits (here more files than any package
+// holds) is reported as too large by every command, once, with status 1 and
+// an "error" member in JSON, and nothing it unpacked stays behind.
+TEST_F(CliTest, APackageOverTheLimitsIsReportedOnceAndLeavesNothing)
+{
+    const QString source = path(QStringLiteral("many"));
+    writeFile(source + QStringLiteral("/Content.ini"), contentIni(QStringLiteral("Many"), QStringLiteral("Files"),
+                                                                  QStringLiteral("{M}"), QStringLiteral("many.imf")));
+    for (int i = 0; i < 10001; ++i)
+        writeFile(source + QStringLiteral("/f%1.gif").arg(i), "x");
+    const QString package = path(QStringLiteral("many.imf"));
+    ASSERT_EQ(run({QStringLiteral("build"), source, package}).status, 0);
+    const QString runtime = path(QStringLiteral("run"));
+
+    const QList<QStringList> commands{
+        {QStringLiteral("list"), package},
+        {QStringLiteral("list"), QStringLiteral("--json"), package},
+        {QStringLiteral("extract"), QStringLiteral("--media"), package, path(QStringLiteral("media"))},
+    };
+    for (const QStringList &command : commands) {
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        const CliRun result = run(command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.count(QStringLiteral("more than 10000 files")), 1) << result.err.toStdString();
+        EXPECT_EQ(result.err.count(u'\n'), 1) << result.err.toStdString();
+        if (command.contains(QStringLiteral("--json"))) {
+            const QJsonArray listed = QJsonDocument::fromJson(result.out.toUtf8()).array();
+            ASSERT_EQ(listed.size(), 1);
+            EXPECT_TRUE(listed.at(0)[QStringLiteral("error")].toString().contains(QStringLiteral("more than 10000 files")));
+        }
+        EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(QDir(path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
+}
+
 // A package that unpacks to hundreds of megabytes, interrupted in the middle
 // of the unpacking by Ctrl-C or by SIGTERM (as a file manager or the session
 // ends it): the private copy goes at once, not at the next run, and the

@@ -192,6 +192,14 @@ TEST_F(ThumbnailerTest, HostileOrBrokenInputFailsCleanly)
     QFile whole(path(QStringLiteral("packages/whole.ims")));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     writeBytes(path(QStringLiteral("packages/cut.ims")), whole.read(80));
+    // More files than the thumbnailer unpacks for a picture.
+    for (int i = 0; i < 600; ++i)
+        writeBytes(path(QStringLiteral("many/f%1.gif").arg(i)), "x");
+    ASSERT_EQ(run(QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli"),
+                  {QStringLiteral("build"), path(QStringLiteral("many")), path(QStringLiteral("packages/over.imf"))},
+                  sessionIn(path(QStringLiteral("session"))))
+                  .exitCode,
+              0);
     const struct
     {
         QString input;
@@ -200,6 +208,7 @@ TEST_F(ThumbnailerTest, HostileOrBrokenInputFailsCleanly)
     } cases[] = {
         {path(QStringLiteral("packages/garbage.imf")), QStringLiteral("128"), 1},
         {path(QStringLiteral("packages/cut.ims")), QStringLiteral("128"), 1},
+        {path(QStringLiteral("packages/over.imf")), QStringLiteral("128"), 1},
         {path(QStringLiteral("packages/none.imf")), QStringLiteral("128"), 1},
         {path(QStringLiteral("packages")), QStringLiteral("128"), 1},
         {path(QStringLiteral("packages/whole.ims")), QStringLiteral("0"), 2},

@@ -3,6 +3,7 @@
 #include "app/startup/quillboxapplication.h"
 #include "app/startup/settingslocation.h"
 #include "app/startup/singleinstance.h"
+#include "app/startup/translations.h"
 #include "app/windows/cabinetmessagebox.h"
 #include "app/windows/UnitMain.h"
 #include "app/windows/UnitMessage.h"
@@ -24,10 +25,10 @@
 
 namespace {
 
-constexpr char rootRefusal[] =
-    "Quillbox does not run as root: the web renderer that shows each package cannot use its sandbox "
-    "there, so a hostile package could take over the whole system.\n\n"
-    "Start Quillbox as your own user.  If you must run it as root, start it with --no-sandbox.";
+constexpr char rootRefusal[] = QT_TRANSLATE_NOOP(
+    "main", "Quillbox does not run as root: the web renderer that shows each package cannot use its sandbox "
+            "there, so a hostile package could take over the whole system.\n\n"
+            "Start Quillbox as your own user.  If you must run it as root, start it with --no-sandbox.");
 constexpr char noSandboxWarning[] =
     "quillbox: warning: running as root with the web renderer's sandbox switched off\n";
 
@@ -40,7 +41,8 @@ int refuseToRunAsRoot(int argc, char *argv[])
     const bool display = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     if (display && !qEnvironmentVariableIsSet("QUILLBOX_SCREENSHOT")) {
         QApplication app(argc, argv);
-        QMessageBox::critical(nullptr, QStringLiteral("Quillbox"), QString::fromUtf8(rootRefusal));
+        installTranslations(app);
+        QMessageBox::critical(nullptr, QStringLiteral("Quillbox"), QCoreApplication::translate("main", rootRefusal));
     }
     return 1;
 }

@@ -65,7 +65,7 @@
         <translation>Inhaltsart</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="+160"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="+161"/>
         <source>Quillbox</source>
         <translation>Quillbox</translation>
     </message>
@@ -395,6 +395,18 @@ Titel: %2</translation>
         <location line="+1"/>
         <source>What could be read is shown.</source>
         <translation>Angezeigt wird, was gelesen werden konnte.</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <location filename="../../app/main.cpp" line="+28"/>
+        <source>Quillbox does not run as root: the web renderer that shows each package cannot use its sandbox there, so a hostile package could take over the whole system.
+
+Start Quillbox as your own user.  If you must run it as root, start it with --no-sandbox.</source>
+        <translation>Quillbox läuft nicht als root: Der Web-Renderer, der jedes Paket anzeigt, kann dort seine Sandbox nicht verwenden, sodass ein bösartiges Paket das ganze System übernehmen könnte.
+
+Starten Sie Quillbox als Ihr eigener Benutzer. Wenn Sie es unbedingt als root ausführen müssen, starten Sie es mit --no-sandbox.</translation>
     </message>
 </context>
 </TS>

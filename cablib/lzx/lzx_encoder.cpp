@@ -50,15 +50,26 @@
 #include "cablib/lzx/lzx_encoder.h"
 #include "cablib/lzx/lzx_encoder_p.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fci {
 
+// The format allows offsets up to the window's size less 3, but 7-Zip's
+// decoder (26.02) copies a match at exactly that offset wrongly when its
+// source lies in the window's previous pass, for some lengths, and says
+// nothing: the file comes out with other bytes.  One offset less costs no
+// measurable ratio and every reader agrees on the rest.
+constexpr uint32_t readersLargestOffset(unsigned windowBits)
+{
+    return (1u << windowBits) - 4;
+}
+
 LzxEncoder::Impl::Impl(unsigned windowBits)
     : m_windowMask((1u << windowBits) - 1),
-      m_maxDistance((1u << windowBits) - 3),
+      m_maxDistance(readersLargestOffset(windowBits)),
       m_treeMask((1u << effortFor(windowBits).treeBits) - 1),
-      m_treeDistance(m_treeMask - 2),
+      m_treeDistance(std::min(m_treeMask - 2, readersLargestOffset(windowBits))),
       m_mainCount(literalCount + slotCountFor(windowBits) * lengthHeaders),
       m_effort(effortFor(windowBits)),
       m_search(m_effort.text),

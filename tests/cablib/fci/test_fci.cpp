@@ -434,6 +434,33 @@ TEST_P(LzxRoundTrip, FixedShapesComeBackFromEveryReader)
     buildAndRead({{"empty.txt", {}}}, settings);
 }
 
+// Text whose only long repeats lie exactly at the window's largest offset
+// (its size less 3), the earlier copy in the window's previous pass: 7-Zip's
+// decoder copies such matches wrongly for some lengths and says nothing, so
+// the writer never uses that offset; every reader gives back the bytes.
+TEST_P(LzxRoundTrip, RepeatsAtTheLargestOffsetComeBackFromEveryReader)
+{
+    const uint32_t largest = window() - 3;
+    Bytes data;
+    uint32_t seed = 78;
+    size_t pass = 1;
+    for (const size_t length : {9, 12, 17, 20}) {
+        const size_t second = pass * window() + window() / 2;
+        const size_t first = second - largest;
+        const Bytes block = noiseBytes(length, seed++);
+        const Bytes before = lettersBytes(first - data.size(), seed++);
+        data.insert(data.end(), before.begin(), before.end());
+        data.insert(data.end(), block.begin(), block.end());
+        const Bytes between = lettersBytes(second - data.size(), seed++);
+        data.insert(data.end(), between.begin(), between.end());
+        data.insert(data.end(), block.begin(), block.end());
+        pass += 2; // the next first copy comes after this second one
+    }
+    BuildSettings settings;
+    settings.cabName = "largest-offset.cab";
+    buildAndRead({{"layout.txt", data}}, settings);
+}
+
 // Generated folders: a few files each, their total near a frame boundary
 // or anywhere, now and then a folder threshold that splits them.
 TEST_P(LzxRoundTrip, GeneratedFoldersComeBackFromEveryReader)

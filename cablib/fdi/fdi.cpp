@@ -115,7 +115,7 @@ public:
 private:
     Status openCabinet()
     {
-        m_hf = m_ctx.open(m_path.data(), _O_BINARY | _O_RDONLY, 0);
+        m_hf = m_ctx.open(m_path.data(), _O_BINARY | _O_RDONLY, _S_IREAD | _S_IWRITE);
         if (m_hf == -1)
             return Status::CabinetNotFound;
         m_input.emplace(m_ctx, m_hf);
@@ -327,8 +327,10 @@ CABLIB_API HFDI DIAMONDAPI FDICreate(PFNALLOC pfnalloc, PFNFREE pfnfree, PFNOPEN
     };
     if (!pfnalloc || !pfnfree)
         return refuse(FDIERROR_ALLOC_FAIL);
-    if (!pfnopen || !pfnread || !pfnwrite || !pfnclose || !pfnseek)
-        return refuse(FDIERROR_CABINET_NOT_FOUND);
+    // The file callbacks are needed only by the calls that use them, as in
+    // the platform's library: a client that only asks FDIIsCabinet may leave
+    // open and write out.  Each call checks for what it uses, so nothing is
+    // called through a null pointer.
     void *memory = pfnalloc(sizeof(Context));
     if (!memory)
         return refuse(FDIERROR_ALLOC_FAIL);
@@ -349,6 +351,10 @@ CABLIB_API BOOL DIAMONDAPI FDIIsCabinet(HFDI hfdi, INT_PTR hf, PFDICABINETINFO p
     const Context *ctx = contextOf(hfdi);
     if (!ctx)
         return FALSE;
+    if (!ctx->read) {
+        ctx->fail(Status::CabinetNotFound);
+        return FALSE;
+    }
     // Only the fixed header is read, straight from the handle, so that the
     // caller's handle moves no further than the header.
     uint8_t buf[cfhead_SIZEOF];
@@ -382,6 +388,15 @@ CABLIB_API BOOL DIAMONDAPI FDICopy(HFDI hfdi, char *pszCabinet, char *pszCabPath
         return FALSE;
     if (!pfnfdin) {
         ctx->fail(Status::UserAbort);
+        return FALSE;
+    }
+    if (!ctx->open || !ctx->read || !ctx->seek || !ctx->close) {
+        ctx->fail(Status::CabinetNotFound);
+        return FALSE;
+    }
+    // Files are written through the client's write callback.
+    if (!ctx->write) {
+        ctx->fail(Status::TargetFile);
         return FALSE;
     }
     Status status = Status::Ok;

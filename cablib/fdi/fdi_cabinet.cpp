@@ -121,14 +121,14 @@ Status Cabinet::readFolders(Input &in)
 // missing blocks came to light.
 Status Cabinet::checkFolderData(Input &in) const
 {
-    uint32_t length = 0;
-    if (!in.length(length))
-        return Status::Ok; // a handle that cannot tell leaves the check to the decoder
     const uint64_t blockHeader = cfdata_SIZEOF + uint64_t{dataReserve};
     for (const Folder &folder : folders) {
         if (folder.blockCount == 0)
             continue;
-        if (folder.dataOffset > length || uint64_t{folder.blockCount} * blockHeader > length - folder.dataOffset)
+        const uint64_t end = uint64_t{folder.dataOffset} + uint64_t{folder.blockCount} * blockHeader;
+        // Where the headers alone would end: the file must hold that much,
+        // as the header's own length says and a read there shows.
+        if (end > header.cabinetSize || !in.holds(static_cast<uint32_t>(end)))
             return Status::Corrupt;
     }
     return Status::Ok;

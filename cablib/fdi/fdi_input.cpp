@@ -75,22 +75,26 @@ bool Input::seek(uint32_t offset)
     return true;
 }
 
-bool Input::length(uint32_t &size)
+bool Input::holds(uint32_t end)
 {
-    const LONG end = m_ctx.seek(m_hf, 0, CABLIB_SEEK_END);
+    if (end == 0)
+        return true;
+    if (end > 0x7FFFFFFFu)
+        return false;
+    if (end - 1 >= m_bufferStart && end - 1 - m_bufferStart < m_filled)
+        return true;
+    uint8_t byte = 0;
+    const bool reached = m_ctx.seek(m_hf, static_cast<LONG>(end - 1), CABLIB_SEEK_SET) == static_cast<LONG>(end - 1)
+        && readRaw(&byte, 1) == 1;
     // The handle must be back where the buffer expects it, whatever the
     // answer was.
     const uint32_t resume = m_bufferStart + static_cast<uint32_t>(m_filled);
-    const LONG back = m_ctx.seek(m_hf, static_cast<LONG>(resume), CABLIB_SEEK_SET);
-    if (back != static_cast<LONG>(resume)) {
+    if (m_ctx.seek(m_hf, static_cast<LONG>(resume), CABLIB_SEEK_SET) != static_cast<LONG>(resume)) {
         m_bufferStart = resume;
         m_at = m_filled = 0;
         return false;
     }
-    if (end < 0)
-        return false;
-    size = static_cast<uint32_t>(end);
-    return true;
+    return reached;
 }
 
 bool Input::skip(uint32_t size)

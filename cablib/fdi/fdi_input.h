@@ -23,9 +23,12 @@ public:
     bool seek(uint32_t offset);
     bool skip(uint32_t size);
     uint32_t tell() const { return m_bufferStart + static_cast<uint32_t>(m_at); }
-    // The length of the whole file, or false when the callback cannot tell;
-    // the read position is kept.
-    bool length(uint32_t &size);
+    // Whether the file reaches `end` (holds a byte at end - 1), learnt by
+    // reading there: clients' seek callbacks are asked for SEEK_SET and
+    // SEEK_CUR only, as the platform's library asks them (one that reads
+    // from memory may take any other origin for SEEK_SET).  False when the
+    // seek or the read fails; the read position is kept either way.
+    bool holds(uint32_t end);
 
     enum class StringResult { Ok, Truncated, TooLong };
     // Reads a NUL-terminated string of at most capacity bytes including the

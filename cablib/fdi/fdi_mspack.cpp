@@ -70,7 +70,7 @@ mspack_file *sysOpen(mspack_system *self, const char *filename, int mode)
         ctx.release(handle);
         return nullptr;
     }
-    const INT_PTR hf = ctx.open(const_cast<char *>(filename), _O_BINARY | _O_RDONLY, 0);
+    const INT_PTR hf = ctx.open(const_cast<char *>(filename), _O_BINARY | _O_RDONLY, _S_IREAD | _S_IWRITE);
     if (hf == -1) {
         ctx.release(handle);
         return nullptr;
@@ -111,16 +111,51 @@ int sysWrite(mspack_file *file, void *buffer, int bytes)
     return static_cast<int>(done);
 }
 
+// Whether the cabinet holds a byte at `offset`, read through SEEK_SET.
+bool readableAt(const Handle &handle, LONG offset)
+{
+    uint8_t byte = 0;
+    return handle.ctx->seek(handle.hf, offset, CABLIB_SEEK_SET) == offset && handle.ctx->read(handle.hf, &byte, 1) == 1;
+}
+
+// The cabinet's length without SEEK_END, which the platform's library never
+// asks the client's seek callback for (one that reads from memory may take
+// it for SEEK_SET): the length the header states when the file holds that
+// much, else the last byte a read reaches, found by halving.  -1 when not
+// even the header can be read.
+LONG probedLength(const Handle &handle)
+{
+    uint8_t header[12];
+    if (handle.ctx->seek(handle.hf, 0, CABLIB_SEEK_SET) != 0 || handle.ctx->read(handle.hf, header, sizeof header) != sizeof header)
+        return -1;
+    const uint32_t stated = uint32_t(header[8]) | uint32_t(header[9]) << 8 | uint32_t(header[10]) << 16
+        | uint32_t(header[11]) << 24;
+    LONG high = stated > 0 && stated <= 0x7FFFFFFFu ? LONG(stated) : 0x7FFFFFFF;
+    if (readableAt(handle, high - 1))
+        return high;
+    LONG low = sizeof header; // known to be there
+    while (high - low > 1) {
+        const LONG middle = low + (high - low) / 2;
+        if (readableAt(handle, middle - 1))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 int sysSeek(mspack_file *file, off_t offset, int mode)
 {
     auto *handle = reinterpret_cast<Handle *>(file);
     if (handle->isTarget || offset < -0x7FFFFFFF || offset > 0x7FFFFFFF)
         return -1;
-    int origin = CABLIB_SEEK_SET;
-    if (mode == MSPACK_SYS_SEEK_CUR)
-        origin = CABLIB_SEEK_CUR;
-    else if (mode == MSPACK_SYS_SEEK_END)
-        origin = CABLIB_SEEK_END;
+    if (mode == MSPACK_SYS_SEEK_END) {
+        const LONG length = probedLength(*handle);
+        if (length < 0 || offset > 0 || -offset > length)
+            return -1;
+        return handle->ctx->seek(handle->hf, LONG(length + offset), CABLIB_SEEK_SET) == -1 ? -1 : 0;
+    }
+    const int origin = mode == MSPACK_SYS_SEEK_CUR ? CABLIB_SEEK_CUR : CABLIB_SEEK_SET;
     return handle->ctx->seek(handle->hf, static_cast<LONG>(offset), origin) == -1 ? -1 : 0;
 }
 

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace fdit;
@@ -436,6 +439,136 @@ TEST(FdiIsCabinet, ReadsOnlyTheHeader)
         ::close(fd);
         EXPECT_TRUE(api.destroy(hfdi));
     }
+}
+
+
+// ------------------------------------------------ like the platform's library
+
+// A client that reads cabinets from memory, as many do: its seek callback
+// knows SEEK_SET and SEEK_CUR only and takes any other origin as SEEK_SET,
+// and its files are buffers.  It notes every origin and open mode it gets.
+namespace memoryclient {
+
+std::map<std::string, std::string> cabinets; // by the name FDICopy opens
+struct OpenFile {
+    std::string data;
+    long at = 0;
+    bool target = false;
+    std::string name;
+};
+std::map<INT_PTR, OpenFile> files;
+std::map<std::string, std::string> written;
+std::vector<int> origins;
+std::vector<int> openModes;
+INT_PTR nextHandle = 100;
+
+INT_PTR open(char *name, int, int mode)
+{
+    openModes.push_back(mode);
+    const auto found = cabinets.find(fs::path(name).filename().string());
+    if (found == cabinets.end())
+        return -1;
+    files[nextHandle] = {found->second, 0, false, {}};
+    return nextHandle++;
+}
+UINT read(INT_PTR hf, void *pv, UINT cb)
+{
+    OpenFile &file = files.at(hf);
+    const size_t n = std::min<size_t>(cb, file.data.size() - std::min<size_t>(file.at, file.data.size()));
+    std::memcpy(pv, file.data.data() + file.at, n);
+    file.at += long(n);
+    return UINT(n);
+}
+UINT write(INT_PTR hf, void *pv, UINT cb)
+{
+    files.at(hf).data.append(static_cast<const char *>(pv), cb);
+    return cb;
+}
+int close(INT_PTR hf)
+{
+    if (files.at(hf).target)
+        written[files.at(hf).name] = files.at(hf).data;
+    files.erase(hf);
+    return 0;
+}
+LONG seek(INT_PTR hf, LONG distance, int origin)
+{
+    origins.push_back(origin);
+    OpenFile &file = files.at(hf);
+    file.at = origin == SEEK_CUR ? file.at + distance : distance; // anything else as SEEK_SET
+    return file.at;
+}
+INT_PTR notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION info)
+{
+    if (type == fdintCOPY_FILE) {
+        files[nextHandle] = {{}, 0, true, info->psz1};
+        return nextHandle++;
+    }
+    if (type == fdintCLOSE_FILE_INFO) {
+        close(info->hf);
+        return TRUE;
+    }
+    return 0;
+}
+
+} // namespace memoryclient
+
+// Three ways a client written for the platform's library meets it: the
+// cabinet is read with SEEK_SET and SEEK_CUR only (never SEEK_END), a context
+// is made without the file callbacks a client does not use, and the cabinet
+// is opened with the mode _S_IREAD | _S_IWRITE.
+TEST(FdiLikeThePlatform, AMemoryClientIsServedAsThePlatformServesIt)
+{
+    namespace mc = memoryclient;
+    const FdiApi &api = FdiApi::get();
+    ASSERT_TRUE(api.error.empty()) << api.error;
+    const auto allocate = [](ULONG cb) { return malloc(cb); };
+    const auto release = [](void *p) { free(p); };
+
+    mc::cabinets = {{"crafted.cab", cabcraft::build(craftedBase())}};
+    const fs::path shared = sharedDir();
+    if (!shared.empty() && fs::exists(shared / "peer-cabs/mszip_lzx_qtm.cab")) // LZX and Quantum go through libmspack
+        mc::cabinets["peer.cab"] = readFile(shared / "peer-cabs/mszip_lzx_qtm.cab");
+    for (const auto &[name, bytes] : mc::cabinets) {
+        SCOPED_TRACE(name);
+        mc::written.clear();
+        mc::origins.clear();
+        mc::openModes.clear();
+        ERF erf{};
+        HFDI hfdi = api.create(allocate, release, mc::open, mc::read, mc::write, mc::close, mc::seek, cpu80386, &erf);
+        ASSERT_NE(hfdi, nullptr);
+        char cabinet[256], path[256] = "";
+        std::snprintf(cabinet, sizeof cabinet, "%s", name.c_str());
+        EXPECT_TRUE(api.copy(hfdi, cabinet, path, 0, mc::notify, nullptr, nullptr)) << "erfOper " << erf.erfOper;
+        EXPECT_FALSE(mc::written.empty());
+        if (name == "crafted.cab") {
+            EXPECT_TRUE(mc::written["Flavor.htm"] == craftedBase().files[0].data) << "Flavor.htm differs";
+        }
+        for (const int origin : mc::origins)
+            EXPECT_TRUE(origin == SEEK_SET || origin == SEEK_CUR) << "asked for origin " << origin;
+        for (const int mode : mc::openModes)
+            EXPECT_EQ(mode, _S_IREAD | _S_IWRITE);
+        EXPECT_TRUE(api.destroy(hfdi));
+    }
+
+    // Only read and seek for FDIIsCabinet: the context is made, the error
+    // structure is left alone, and FDICopy, which needs the rest, fails with
+    // an FDI error instead of calling through a null pointer.
+    ERF erf{};
+    erf.erfOper = 1234;
+    HFDI hfdi = api.create(allocate, release, nullptr, mc::read, nullptr, nullptr, mc::seek, cpu80386, &erf);
+    ASSERT_NE(hfdi, nullptr);
+    EXPECT_TRUE(erf.erfOper == 1234 || erf.erfOper == 0);
+    mc::files[1] = {mc::cabinets.at("crafted.cab"), 0, false, {}};
+    FDICABINETINFO info{};
+    EXPECT_TRUE(api.isCabinet(hfdi, 1, &info));
+    EXPECT_EQ(info.cFiles, 4);
+    char cabinet[] = "crafted.cab", path[] = "";
+    EXPECT_FALSE(api.copy(hfdi, cabinet, path, 0, mc::notify, nullptr, nullptr));
+    EXPECT_TRUE(erf.fError);
+    EXPECT_EQ(erf.erfOper, FDIERROR_CABINET_NOT_FOUND);
+    EXPECT_TRUE(api.destroy(hfdi));
+    mc::files.clear();
 }
 
 } // namespace

@@ -119,15 +119,24 @@ std::pair<int, int> renderersConfined()
 // mark set from the application's own world (which runs with the page's
 // scripts off) has lasted half a second.  A page that left itself loses the
 // mark with its document.
-QString applicationWorld(QWebEngineView &view, const QString &script)
+// The script's answer, in the page's own world or the application's (which
+// runs with the page's scripts off).
+QVariant evaluate(QWebEngineView &view, const QString &script, quint32 world = QWebEngineScript::MainWorld)
 {
-    QVariant value;
+    QVariant result;
     bool done = false;
-    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
-        value = v;
+    view.page()->runJavaScript(script, world, [&](const QVariant &value) {
+        result = value;
         done = true;
     });
-    return QTest::qWaitFor([&] { return done; }, 5000) ? value.toString() : QString();
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        ADD_FAILURE() << "the page did not answer " << script.toStdString();
+    return result;
+}
+
+QString applicationWorld(QWebEngineView &view, const QString &script)
+{
+    return evaluate(view, script, QWebEngineScript::ApplicationWorld).toString();
 }
 
 bool showAndSettle(QWebEngineView &view, const QString &page)
@@ -150,19 +159,6 @@ bool showAndSettle(QWebEngineView &view, const QString &page)
         QTest::qWait(20);
     }
     return true;
-}
-
-QVariant evaluate(QWebEngineView &view, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    view.page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        ADD_FAILURE() << "the page did not answer " << script.toStdString();
-    return result;
 }
 
 void runSuite(bool checkSandbox)

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -33,6 +35,31 @@ Files sampleFiles()
         {"Empty.txt", {}},
         {"Flavor.htm", mixed},
     };
+}
+
+// Words, and stretches copied from anywhere up to the largest LZX window
+// (2 MiB) back, the far end included: each window's far reach is met.
+QByteArray farRepeats()
+{
+    static const char *const words[] = {"spring ", "flowers ", "summer ", "beaches ", "letters ", "<p>", "\r\n"};
+    constexpr qsizetype size = 5 << 20;
+    constexpr qsizetype largestWindow = 2 << 20;
+    QRandomGenerator random(2121);
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() < size) {
+        if (text.size() > 64 && random.bounded(3) == 0) {
+            const qsizetype reach = std::min(text.size(), largestWindow);
+            const qsizetype back = random.bounded(3) == 0 ? reach - random.bounded(64) : 1 + random.bounded(int(reach));
+            const qsizetype from = text.size() - back;
+            const int length = 3 + random.bounded(300);
+            for (int i = 0; i < length; ++i)
+                text += text.at(from + i);
+        } else {
+            text += words[random.bounded(int(std::size(words)))];
+        }
+    }
+    return text;
 }
 
 using winetest::readFile;
@@ -90,9 +117,16 @@ TEST_F(WineCabinetTest, CabinetsOurLibraryWritesAreReadByWines)
         {"stored", TCABFile::typNone, TCABFile::lzxHighest},
         {"MSZIP", TCABFile::typMSZIP, TCABFile::lzxHighest},
         {"LZX, 32 KiB window", TCABFile::typLZX, TCABFile::lzxLowest},
+        {"LZX, 64 KiB window", TCABFile::typLZX, TCABFile::lzxLower},
+        {"LZX, 128 KiB window", TCABFile::typLZX, TCABFile::lzxLow},
+        {"LZX, 256 KiB window", TCABFile::typLZX, TCABFile::lzxMedium},
+        {"LZX, 512 KiB window", TCABFile::typLZX, TCABFile::lzxHigh},
+        {"LZX, 1 MiB window", TCABFile::typLZX, TCABFile::lzxHigher},
         {"LZX, 2 MiB window", TCABFile::typLZX, TCABFile::lzxHighest},
     };
-    const Files expected = sampleFiles();
+    Files expected = sampleFiles();
+    expected["Far.txt"] = farRepeats();
+    writeFiles(m_temp.filePath("source"), expected);
     int index = 0;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,10 +140,14 @@ TEST_F(WineCabinetTest, CabinetsOurLibraryWritesAreReadByWines)
 
         const winetest::WineRun listed = cabtool({"list", windows(cabinet)});
         ASSERT_EQ(listed.exitCode, 0);
-        QByteArray table;
+        // In the order the files were added, which is the folder's own.
+        QList<QByteArray> table;
         for (const auto &[name, bytes] : expected)
-            table += name.toLatin1() + "\t" + QByteArray::number(bytes.size()) + "\r\n";
-        EXPECT_EQ(listed.output, table);
+            table << name.toLatin1() + "\t" + QByteArray::number(bytes.size());
+        QList<QByteArray> lines = QByteArray(listed.output).replace("\r", "").split('\n');
+        lines.removeAll(QByteArray());
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, table);
 
         const QString out = m_temp.filePath(QStringLiteral("wine%1").arg(index++));
         QDir().mkpath(out);

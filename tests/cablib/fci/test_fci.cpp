@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "fciharness.h"
+#include "sharedfolder.h"
 
 using namespace fcitest;
 
@@ -488,6 +489,83 @@ TEST_P(LzxRoundTrip, GeneratedFoldersComeBackFromEveryReader)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LzxRoundTrip,
+                         ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)), TCOMP(TCOMPfromLZXWindow(16)),
+                                           TCOMP(TCOMPfromLZXWindow(17)), TCOMP(TCOMPfromLZXWindow(18)),
+                                           TCOMP(TCOMPfromLZXWindow(19)), TCOMP(TCOMPfromLZXWindow(20)),
+                                           TCOMP(TCOMPfromLZXWindow(21))),
+                         [](const auto &info) { return compressionName(info.param); });
+
+// ------------------------------------------------- every reader, at length
+
+// Inputs large and varied enough to reach each window's far end, built at
+// every window and read back byte for byte by every reader: the benchmark's
+// text set (made by ../shared/bench/make-corpus.py), text whose long repeats
+// lie all over the window, sampled sound, and seeded mixes.  A reader that
+// misdecodes some rare construct (7-Zip did, at the largest offset) shows
+// here.  Slow: the quick loop leaves it out.
+class LzxWideInterop : public LzxRoundTrip {};
+
+// Words in lines, with stretches copied from anywhere within the window
+// (the far end included) and beyond it.
+Bytes textWithLongRepeats(size_t size, uint32_t window, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    Bytes out = textBytes(std::min<size_t>(size, 50000), seed);
+    while (out.size() < size) {
+        if (rng() % 3 == 0 && out.size() > 64) {
+            const uint32_t reach = uint32_t(std::min<size_t>(out.size(), window));
+            // Near the far end a third of the time, anywhere else otherwise.
+            const uint32_t back = rng() % 3 == 0 ? reach - rng() % std::min<uint32_t>(reach, 64) : 1 + rng() % reach;
+            const size_t from = out.size() - back;
+            const size_t length = 3 + rng() % 300;
+            for (size_t i = 0; i < length && out.size() < size; ++i)
+                out.push_back(out[from + i]);
+        } else {
+            const Bytes words = textBytes(20 + rng() % 2000, rng());
+            out.insert(out.end(), words.begin(), words.end());
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST_P(LzxWideInterop, LargeInputsComeBackFromEveryReader)
+{
+    const size_t reach = std::max<size_t>(3 * size_t(window()), 600000);
+    std::vector<Source> sources = {
+        {"repeats.txt", textWithLongRepeats(reach, window(), 2000 + windowBits())},
+        {"sampled.wav", soundBytes(reach, 3000 + windowBits())},
+    };
+    std::mt19937 rng(4000 + windowBits());
+    for (int i = 0; i < 3; ++i)
+        sources.push_back({"mix" + std::to_string(i) + ".bin", mixedBytes(rng, reach / 2 + rng() % reach)});
+    BuildSettings settings;
+    settings.cabName = "wide.cab";
+    buildAndRead(sources, settings);
+}
+
+TEST_P(LzxWideInterop, TheBenchmarkTextSetComesBackFromEveryReader)
+{
+    const std::string corpusTool = QUILLBOX_SHARED_DIR "/bench/make-corpus.py";
+    QUILLBOX_REQUIRE_SHARED(fileExists(corpusTool), "no ../shared/bench/make-corpus.py");
+    ASSERT_EQ(runQuiet("command -v python3"), 0) << "python3 is needed to make the benchmark corpus";
+    const std::string corpus = m_work.file("corpus");
+    ASSERT_EQ(runQuiet("python3 " + quoted(corpusTool) + " " + quoted(corpus)), 0);
+    std::vector<Source> sources;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(corpus + "/mixed")) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file()
+            && (extension == ".htm" || extension == ".txt" || extension == ".xml" || extension == ".csv"))
+            sources.push_back({entry.path().filename().string(), readFile(entry.path().string())});
+    }
+    std::filesystem::remove_all(corpus);
+    ASSERT_GE(sources.size(), 40u) << "the text set";
+    BuildSettings settings;
+    settings.cabName = "textset.cab";
+    buildAndRead(sources, settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LzxWideInterop,
                          ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)), TCOMP(TCOMPfromLZXWindow(16)),
                                            TCOMP(TCOMPfromLZXWindow(17)), TCOMP(TCOMPfromLZXWindow(18)),
                                            TCOMP(TCOMPfromLZXWindow(19)), TCOMP(TCOMPfromLZXWindow(20)),

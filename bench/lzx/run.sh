@@ -18,7 +18,8 @@
 # MSZIP is ours (zlib level 6, the previous block as history).  Beside it
 # stands MSZIP at zlib's best level 9 with the same history, worked out here
 # with Python's zlib over each set as one stream (which only flatters it);
-# the goals are checked against both.
+# the goals are checked against both.  wimlib's LZX (wimtools) on the text
+# set stands beside our lzx:21 and lzx:15 when it is installed.
 # Speed is input bytes per CPU second of bench_create, which compresses LZX
 # on one thread (MSZIP uses its worker threads; CPU time adds them up):
 # once per set beside the sizes, and ROUNDS (default 3) times on the whole
@@ -141,6 +142,30 @@ for s in ("text", "pages", "noise", "pictures"):
               % (m, sizes[m], sizes[m] / raw, sizes[m] / sizes["mszip"], sizes[m] / best_zip,
                  sizes[m] / sizes["stored"], speed))
 
+# wimlib's LZX, the best open LZX compressor, on the text set in the same
+# run: solid, 2 MiB chunks (it starts afresh at each, we at each folder),
+# one thread, links followed (the set is a folder of links).
+def wimlib(level):
+    out = os.path.join(scratch, "text-wimlib-%d.wim" % level)
+    c = cpu_of_children()
+    subprocess.run(["wimlib-imagex", "capture", sets["text"][0], out, "--solid",
+                    "--solid-compress=LZX:%d" % level, "--solid-chunk-size=2097152", "--threads=1",
+                    "--no-acls", "--dereference"], check=True, stdout=subprocess.DEVNULL)
+    return os.path.getsize(out), cpu_of_children() - c
+
+wim = {}
+if shutil.which("wimlib-imagex"):
+    print("The text set beside wimlib (Debian's wimtools), bytes and CPU seconds:")
+    text_cpu = {m: build("text", m)[1] for m in ("lzx15", "lzx21")}
+    for level in (100, 50):
+        wim[level] = wimlib(level)
+        print("  wimlib LZX:%-3d %10d  %6.2f CPU s" % (level, wim[level][0], wim[level][1]))
+    for m in ("lzx21", "lzx15"):
+        print("  ours %-8s  %10d  %6.2f CPU s  %.4f of wimlib LZX:100's bytes, %.2f of its CPU time"
+              % (m, results["text"][m], text_cpu[m], results["text"][m] / wim[100][0], text_cpu[m] / wim[100][1]))
+else:
+    print("wimlib-imagex is not installed (Debian: wimtools): no comparison with wimlib")
+
 print("Speed, input MB per CPU second (median of %d):" % rounds)
 speeds = {}
 for s in ("mixed",):
@@ -164,6 +189,15 @@ for s in ("noise", "pictures"):
     r = results[s]
     worst = max(r["lzx%d" % w] for w in range(15, 22)) / r["stored"] - 1
     print("  %-8s largest LZX %.3f %% larger than stored (goal at most 0.5 %%): %s" % (s, 100 * worst, verdict(worst <= 0.005)))
+if wim:
+    ratio, cpu = results["text"]["lzx21"] / wim[100][0], text_cpu["lzx21"] / wim[100][1]
+    print("  text   lzx:21 %.4f of wimlib LZX:100's bytes (goal at most 1): %s; %.2f of its CPU time (goal at most 0.5): %s"
+          % (ratio, verdict(ratio <= 1), cpu, verdict(cpu <= 0.5)))
+    rate = set_bytes("text") / 1e6 / text_cpu["lzx15"]
+    print("  text   lzx:15 %.1f MB/s of the text set (goal no slower than 9.6 MB/s): %s" % (rate, verdict(rate >= 9.6)))
+r = results["pages"]
+print("  pages  lzx:21 %.1f %% smaller than our MSZIP (goal 5 %%): %s"
+      % (100 * (1 - r["lzx21"] / r["mszip"]), verdict(1 - r["lzx21"] / r["mszip"] >= 0.05)))
 for m, goal in (("lzx15", 15), ("lzx21", 5)):
     v = speeds[("mixed", m)]
     print("  speed %s on mixed %.1f MB/s (goal %d MB/s): %s" % (m, v, goal, verdict(v >= goal)))

@@ -113,8 +113,12 @@ void removeUnpacked(const QString &workingFolder)
         return;
     Record record = readRecord(workingFolder);
     for (const QString &file : record.files) {
-        // A file or a link itself, read-only or not (unlink never removes a
-        // folder), and never through a linked folder.
+        // The folder's own files are DeleteFiles' to delete, by
+        // its rules (a package that lies in the working folder stays, so do
+        // read-only files).  Below it: a file or a link itself, read-only or
+        // not (unlink never removes a folder), never through a linked folder.
+        if (!file.contains(u'/'))
+            continue;
         if (noLinkOnTheWay(workingFolder, file))
             ::unlink(platform::encodeFileName(workingFolder + u'/' + file).constData());
     }

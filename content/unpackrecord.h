@@ -32,8 +32,9 @@ bool recordUnpacking(const QString &workingFolder, const QStringList &relativeFi
 // there is no record.
 QStringList recordedFiles(const QString &workingFolder);
 
-// Removes what the record names (the files, then the folders it made, with
-// all they hold) and the record itself.
+// Removes what the record names below the working folder's top level (the
+// files in sub-folders, then the folders it made, with all they hold) and the
+// record itself; the top level is left to DeleteFiles.
 void removeUnpacked(const QString &workingFolder);
 
 } // namespace content

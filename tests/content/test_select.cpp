@@ -599,6 +599,13 @@ TEST_F(SelectTest, WhatAPackageUnpackedIntoSubFoldersGoesWithIt)
     EXPECT_FALSE(QFileInfo::exists(working("mine/a.gif")));
     EXPECT_TRUE(QFileInfo::exists(working("mine/keep.txt")));
     EXPECT_FALSE(QFileInfo::exists(unpackRecordPath(m_request.workingFolder)));
+
+    // The top level is DeleteFiles' to empty, by its rules: a package that
+    // lies in the working folder and holds an entry of its own name stays.
+    writeBytes(working("kept.imf"), "the user's package");
+    ASSERT_TRUE(recordUnpacking(m_request.workingFolder, {"kept.imf"}, {}));
+    removeUnpacked(m_request.workingFolder);
+    EXPECT_EQ(readBytes(working("kept.imf")), QByteArray("the user's package"));
 }
 
 // A link planted at the top of the working folder (by another program, or

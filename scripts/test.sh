@@ -37,7 +37,9 @@ if ! $quick; then
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DQUILLBOX_CABLIB_ONLY=ON -DQUILLBOX_SANITIZE=ON -DQUILLBOX_WERROR=ON
   cmake --build build-sanitize -j "$jobs"
-  (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+  # The slow rows (tens of megabytes through every reader) check the readers,
+  # not memory: the full build runs them, at a tenth of the time.
+  (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -LE slow)
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBOX_WERROR=ON

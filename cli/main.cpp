@@ -23,7 +23,7 @@ const QList<Command> &commands()
           QStringLiteral(
               "Lists the files stored in each package (name, size, date and time) and\n"
               "the collection, title and ID from its Content.ini.\n\n"
-              "  --json   write one JSON array for scripts, an object per package\n"
+              "  --json       write one JSON array for scripts, an object per package\n"
               "  -h, --help   show this help")},
          QStringLiteral("list the files and the description of packages"), runList},
         {{QStringLiteral("extract"), QStringLiteral("[--media [--kind KIND]] PACKAGE DIR"),
@@ -106,6 +106,16 @@ int run(const QStringList &arguments)
     }
     const QString &first = arguments.first();
     if (first == u"-h" || first == u"--help" || first == u"help") {
+        // "help COMMAND" is that command's own help, as git and apt give it.
+        if (first == u"help" && arguments.size() > 1) {
+            for (const Command &command : commands()) {
+                if (command.help.name == arguments.at(1))
+                    return command.run(command.help, {QStringLiteral("--help")});
+            }
+            printError(QStringLiteral("unknown command '%1'").arg(arguments.at(1)));
+            printHint(QString());
+            return exitUsage;
+        }
         printOverallHelp();
         return exitOk;
     }

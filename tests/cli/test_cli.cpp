@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,25 @@ TEST_F(CliTest, HelpForTheProgramAndEachCommand)
     const CliRun version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, QStringLiteral("quillbox-cli 2.05\n"));
+
+    // "help COMMAND" gives the command's own help, and each help's option
+    // descriptions start in one column.
+    static const QRegularExpression option(QStringLiteral("^  (-[^\\s,]+(?:, -[^\\s,]+)?(?: [A-Z]+)?)( +)\\S"));
+    for (const char *name : {"list", "extract", "build", "convert"}) {
+        SCOPED_TRACE(name);
+        const CliRun own = run({QString::fromLatin1(name), QStringLiteral("--help")});
+        const CliRun asked = run({QStringLiteral("help"), QString::fromLatin1(name)});
+        EXPECT_EQ(asked.status, 0);
+        EXPECT_EQ(asked.out, own.out);
+        QSet<qsizetype> columns;
+        for (const QString &line : own.out.split(u'\n')) {
+            const QRegularExpressionMatch found = option.match(line);
+            if (found.hasMatch())
+                columns.insert(found.capturedEnd(2));
+        }
+        EXPECT_EQ(columns.size(), 1) << own.out.toStdString();
+    }
+    EXPECT_EQ(run({QStringLiteral("help"), QStringLiteral("bogus")}).status, 2);
 }
 
 // A wrong command line does nothing, says why on stderr and exits with 2.

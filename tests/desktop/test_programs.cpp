@@ -444,6 +444,15 @@ TEST(DebianPackageTest, BuildsWithDependenciesAndLintianFindsNoErrors)
                                "shared-mime-info"})
         EXPECT_TRUE(fields.output.contains(needed)) << needed << " in " << fields.output.toStdString();
 
+    // The long description reads as a paragraph in apt show: each line one
+    // space in, none two (which would show as verbatim text).
+    const ProgramRun description = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Description")},
+                                       QProcessEnvironment::systemEnvironment());
+    const QList<QByteArray> lines = description.output.trimmed().split('\n');
+    ASSERT_GT(lines.size(), 2);
+    for (const QByteArray &line : lines.mid(1))
+        EXPECT_TRUE(line.startsWith(' ') && !line.startsWith("  ")) << "'" << line.toStdString() << "'";
+
     const ProgramRun lint = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb},
                                 QProcessEnvironment::systemEnvironment(), 240000);
     EXPECT_EQ(lint.exitCode, 0) << lint.output.toStdString();

@@ -11,7 +11,8 @@ QString programFolder();
 // Where the program's own files lie, each with a trailing "/".  In the build
 // tree (and in a portable copy) everything sits beside the executable; an
 // installed program finds its pages and help file in share/quillbox and its
-// cabinet module in lib/quillbox under the installation prefix.
+// cabinet module in lib/<multiarch triplet>/quillbox under the installation
+// prefix.
 QString dataFolder();
 QString moduleFolder();
 

@@ -259,7 +259,7 @@ protected:
 
 TEST_F(InstalledTest, FilesLandInTheUsualFoldersAndTheEntryIsValid)
 {
-    for (const char *file : {"bin/quillbox", "bin/quillbox-cli", "bin/quillbox-thumbnailer", "lib/quillbox/cabinet.so",
+    for (const char *file : {"bin/quillbox", "bin/quillbox-cli", "bin/quillbox-thumbnailer", QUILLBOX_INSTALL_MODULEDIR "/cabinet.so",
                              "share/quillbox/Preview.htm", "share/quillbox/PreviewSound.htm",
                              "share/quillbox/PreviewSkin.htm", "share/quillbox/Quillbox.chm",
                              "share/applications/quillbox.desktop", "share/mime/packages/quillbox.xml",
@@ -423,9 +423,9 @@ TEST(SecondStartTest, TheRunningWindowTakesThePackage)
 
 namespace {
 
-// The Debian package as `cpack -G DEB` builds it: its dependencies declared
-// and no error from lintian (warnings, such as the missing manual pages, may
-// remain).
+// The Debian package as `cpack -G DEB` builds it: its dependencies declared,
+// a long description that reads as a paragraph, and neither an error nor a
+// warning from lintian.
 TEST(DebianPackageTest, BuildsWithDependenciesAndLintianFindsNoErrors)
 {
     QTemporaryDir dir;
@@ -453,10 +453,12 @@ TEST(DebianPackageTest, BuildsWithDependenciesAndLintianFindsNoErrors)
     for (const QByteArray &line : lines.mid(1))
         EXPECT_TRUE(line.startsWith(' ') && !line.startsWith("  ")) << "'" << line.toStdString() << "'";
 
-    const ProgramRun lint = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb},
+    // Clean at warnings too (no ldconfig call for a private module, among others).
+    const ProgramRun lint = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb},
                                 QProcessEnvironment::systemEnvironment(), 240000);
     EXPECT_EQ(lint.exitCode, 0) << lint.output.toStdString();
-    EXPECT_FALSE(lint.output.contains("\nE: ") || lint.output.startsWith("E: ")) << lint.output.toStdString();
+    for (const char *tag : {"E: ", "W: "})
+        EXPECT_FALSE(lint.output.contains(QByteArray("\n") + tag) || lint.output.startsWith(tag)) << lint.output.toStdString();
 }
 
 } // namespace

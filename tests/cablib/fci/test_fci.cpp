@@ -488,12 +488,17 @@ TEST_P(LzxRoundTrip, GeneratedFoldersComeBackFromEveryReader)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LzxRoundTrip,
-                         ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)), TCOMP(TCOMPfromLZXWindow(16)),
-                                           TCOMP(TCOMPfromLZXWindow(17)), TCOMP(TCOMPfromLZXWindow(18)),
-                                           TCOMP(TCOMPfromLZXWindow(19)), TCOMP(TCOMPfromLZXWindow(20)),
-                                           TCOMP(TCOMPfromLZXWindow(21))),
-                         [](const auto &info) { return compressionName(info.param); });
+// Every LZX window, 32 KB to 2 MB, each test named after its window.
+const auto everyLzxWindow = ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)), TCOMP(TCOMPfromLZXWindow(16)),
+                                              TCOMP(TCOMPfromLZXWindow(17)), TCOMP(TCOMPfromLZXWindow(18)),
+                                              TCOMP(TCOMPfromLZXWindow(19)), TCOMP(TCOMPfromLZXWindow(20)),
+                                              TCOMP(TCOMPfromLZXWindow(21)));
+std::string windowName(const ::testing::TestParamInfo<TCOMP> &info)
+{
+    return compressionName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LzxRoundTrip, everyLzxWindow, windowName);
 
 // ------------------------------------------------- every reader, at length
 
@@ -565,12 +570,7 @@ TEST_P(LzxWideInterop, TheBenchmarkTextSetComesBackFromEveryReader)
     buildAndRead(sources, settings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LzxWideInterop,
-                         ::testing::Values(TCOMP(TCOMPfromLZXWindow(15)), TCOMP(TCOMPfromLZXWindow(16)),
-                                           TCOMP(TCOMPfromLZXWindow(17)), TCOMP(TCOMPfromLZXWindow(18)),
-                                           TCOMP(TCOMPfromLZXWindow(19)), TCOMP(TCOMPfromLZXWindow(20)),
-                                           TCOMP(TCOMPfromLZXWindow(21))),
-                         [](const auto &info) { return compressionName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Windows, LzxWideInterop, everyLzxWindow, windowName);
 
 // ------------------------------------------------------ cabinet layout
 

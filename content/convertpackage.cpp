@@ -396,7 +396,8 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
             result.nearestTitle = nearest.title;
             return failed(result, ConvertOutcome::TextNotHeld,
                           translated(textNotHeldMessage)
-                              .arg(request.selectedPackageName, platform::encodingName(charset.holds),
+                              .arg(platform::displayFileName(request.selectedPackageName),
+                                   platform::encodingName(charset.holds),
                                    describeCharacters(notHeld)));
         }
         values = nearest;
@@ -427,8 +428,8 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     const QString pageName = platform::hasForeignBytes(request.selectedPackageName)
         ? platform::codepage1252::decode(platform::encodeFileName(request.selectedPackageName))
         : request.selectedPackageName;
-    const FlavorValues page{pageName,                    names.fileEntry, request.oldCollection,
-                            values.collection,           request.oldTitle, names.numberedTitle};
+    const FlavorValues page{pageName,          names.fileEntry,  request.oldCollection,
+                            values.collection, request.oldTitle, names.numberedTitle};
     // Without an ID the key would be the kind's own, which every package of
     // the kind shares: writing there would change what the client shows for
     // all of them.  An ID that is no plain key name would reach other keys

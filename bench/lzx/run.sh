@@ -19,7 +19,9 @@
 # stands MSZIP at zlib's best level 9 with the same history, worked out here
 # with Python's zlib over each set as one stream (which only flatters it);
 # the goals are checked against both.  wimlib's LZX (wimtools) on the text
-# set stands beside our lzx:21 and lzx:15 when it is installed.
+# set stands beside our lzx:21 and lzx:15 when it is installed, its CPU time
+# against ours ROUNDS times in turn; its library compresses each package's
+# pages beside ours too.
 # Speed is input bytes per CPU second of bench_create, which compresses LZX
 # on one thread (MSZIP uses its worker threads; CPU time adds them up):
 # once per set beside the sizes, and ROUNDS (default 3) times on the whole
@@ -153,16 +155,56 @@ def wimlib(level):
                     "--no-acls", "--dereference"], check=True, stdout=subprocess.DEVNULL)
     return os.path.getsize(out), cpu_of_children() - c
 
+def wimlib_pages():
+    """wimlib's LZX over each package's pages as one buffer, as a cabinet's
+    folder holds them: the compressed bytes without any container, through
+    its library (ctypes), or None without it."""
+    import ctypes
+    try:
+        lib = ctypes.CDLL("libwim.so.15")
+    except OSError:
+        return None
+    lib.wimlib_compress.restype = ctypes.c_size_t
+    groups = {}
+    for f in files_under(sets["pages"][0]):
+        groups.setdefault(os.path.dirname(f), []).append(f)
+    total = 0
+    for files in groups.values():
+        data = b"".join(open(f, "rb").read() for f in files)
+        c = ctypes.c_void_p()
+        if lib.wimlib_create_compressor(2, ctypes.c_size_t(len(data)), 100, ctypes.byref(c)) != 0:
+            return None
+        out = ctypes.create_string_buffer(len(data) + 4096)
+        n = lib.wimlib_compress(data, ctypes.c_size_t(len(data)), out, ctypes.c_size_t(len(data) + 4096), c)
+        lib.wimlib_free_compressor(c)
+        total += n or len(data)
+    return total
+
 wim = {}
 if shutil.which("wimlib-imagex"):
-    print("The text set beside wimlib (Debian's wimtools), bytes and CPU seconds:")
-    text_cpu = {m: build("text", m)[1] for m in ("lzx15", "lzx21")}
+    # Ours and wimlib's in turn, the ratio of CPU time taken pair by pair, so
+    # that it holds while a shared machine's speed drifts.
+    print("The text set beside wimlib (Debian's wimtools), bytes and CPU seconds (median of %d pairs):" % rounds)
+    pairs = []
+    for _ in range(rounds):
+        ours_cpu = build("text", "lzx21")[1]
+        wim[100] = wimlib(100)
+        pairs.append((ours_cpu, wim[100][1]))
+    text_cpu = {"lzx21": statistics.median(p[0] for p in pairs), "lzx15": build("text", "lzx15")[1]}
+    cpu_ratio = statistics.median(p[0] / p[1] for p in pairs)
+    wim[100] = (wim[100][0], statistics.median(p[1] for p in pairs))
+    wim[50] = wimlib(50)
     for level in (100, 50):
-        wim[level] = wimlib(level)
         print("  wimlib LZX:%-3d %10d  %6.2f CPU s" % (level, wim[level][0], wim[level][1]))
     for m in ("lzx21", "lzx15"):
         print("  ours %-8s  %10d  %6.2f CPU s  %.4f of wimlib LZX:100's bytes, %.2f of its CPU time"
               % (m, results["text"][m], text_cpu[m], results["text"][m] / wim[100][0], text_cpu[m] / wim[100][1]))
+    print("  ours lzx21 against wimlib LZX:100, CPU time pair by pair: %.2f" % cpu_ratio)
+    wim_pages = wimlib_pages()
+    if wim_pages:
+        ours_pages = sum(payload(c) for c in build("pages", "lzx21")[2])
+        print("The pages beside wimlib's LZX:100 over each package's pages, compressed bytes without containers:")
+        print("  wimlib %d, ours lzx21 %d: %.4f of wimlib's" % (wim_pages, ours_pages, ours_pages / wim_pages))
 else:
     print("wimlib-imagex is not installed (Debian: wimtools): no comparison with wimlib")
 
@@ -190,7 +232,7 @@ for s in ("noise", "pictures"):
     worst = max(r["lzx%d" % w] for w in range(15, 22)) / r["stored"] - 1
     print("  %-8s largest LZX %.3f %% larger than stored (goal at most 0.5 %%): %s" % (s, 100 * worst, verdict(worst <= 0.005)))
 if wim:
-    ratio, cpu = results["text"]["lzx21"] / wim[100][0], text_cpu["lzx21"] / wim[100][1]
+    ratio, cpu = results["text"]["lzx21"] / wim[100][0], cpu_ratio
     print("  text   lzx:21 %.4f of wimlib LZX:100's bytes (goal at most 1): %s; %.2f of its CPU time (goal at most 0.5): %s"
           % (ratio, verdict(ratio <= 1), cpu, verdict(cpu <= 0.5)))
     rate = set_bytes("text") / 1e6 / text_cpu["lzx15"]

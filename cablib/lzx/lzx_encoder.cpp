@@ -14,23 +14,25 @@
  *   offsets are used where they pay: that, not the window, is LZX's gain
  *   over deflate, and a greedy or lazy parse gives it away.  A match of the
  *   nice length is followed to its end and taken whole; the positions it
- *   covers are not searched, and at the smallest window not even entered
- *   into the match finder.  Matches no longer than a repeated offset's are
- *   not priced: the repeat is nearly always the cheaper.  A folder's first
- *   frame is parsed twice, the second time at the prices of the first.  The
- *   parse's per-position state and the matches it reads are kept small so
- *   that little of the match finder's trees leaves the cache while a frame
- *   is parsed.
+ *   covers are not searched, and at the smallest and the largest window not
+ *   even entered into the match finder.  Matches no longer than a repeated
+ *   offset's are not priced: the repeat is nearly always the cheaper.  A
+ *   folder's first frame is parsed two or three times, each at the prices
+ *   of the one before.  The parse's per-position state and the matches it
+ *   reads are kept small so that little of the match finder's trees leaves
+ *   the cache while a frame is parsed.
  * - Match finder (lzx_matchfinder.cpp): binary trees (as in LZMA's bt
  *   modes), one per hash of four bytes, over the nearest part of the
  *   window: a short tree walk yields every longer match at every position,
  *   which the parser needs.  Further back only long matches pay for their
  *   offset bits, and trees over the whole of a large window cost a cache
- *   miss per node, so a table of the latest position of each hash of eight
- *   bytes finds those in one probe.  The hash head a few positions on is
- *   fetched ahead of use, and trees too large for a core's cache fetch both
- *   children of each node too.  Only the hash heads are cleared per folder,
- *   which matters for the many small folders of content packages.
+ *   miss per node, so up to 1 MB a table of the latest position of each
+ *   hash of eight bytes finds those in one probe.  The largest window,
+ *   chosen for size, has trees over all of it, on large pages where the
+ *   system has them.  The hash head a few positions on is fetched ahead of
+ *   use, and trees too large for a core's cache fetch both children of each
+ *   node too.  Only the hash heads are cleared per folder, which matters for
+ *   the many small folders of content packages.
  * - Effort grows with the window (effortFor), so lzxLowest is the fastest
  *   setting and lzxHighest the smallest.  Each frame is searched by its
  *   order-0 entropy, as the MSZIP encoder does: sampled sound walks the
@@ -79,7 +81,8 @@ LzxEncoder::Impl::Impl(unsigned windowBits)
 {
     m_buffer.reset(new uint8_t[m_bufferSize + wordSlack]);
     std::memset(m_buffer.get(), 0, wordSlack);
-    m_tree.reset(new uint32_t[size_t(2) * (m_treeMask + 1)]);
+    m_treeMemory = LargePages(sizeof(uint32_t) * 2 * (size_t(m_treeMask) + 1));
+    m_tree = static_cast<uint32_t *>(m_treeMemory.data());
     if (windowBits > m_effort.treeBits)
         m_farHead.assign(size_t(1) << farHashBits, noPosition);
 }
@@ -180,19 +183,21 @@ void LzxEncoder::Impl::compressRange(uint32_t start, uint32_t end, const double 
         m_search = *entropy++ >= binaryEntropyBits ? m_effort.binary : m_effort.text;
         collectMatches(from, to, end);
         if (!m_priced) {
-            // A folder's first frame is parsed at prices its own first
-            // parse earned, since there is nothing better to go on.
+            // A folder's first frame is parsed at prices its own earlier
+            // parses earned, since there is nothing better to go on.
             priceFromBytes(from, to);
             const uint32_t recentBefore[recentOffsets] = {m_recent[0], m_recent[1], m_recent[2]};
-            parse(from, to);
-            takePath(from, to);
-            priceFromSymbols(0, m_symbols.size());
-            std::copy(recentBefore, recentBefore + recentOffsets, m_recent);
-            m_symbols.clear();
-            m_frameSymbols.resize(1);
-            m_frameStart.resize(1);
-            m_frameRecent.clear();
-            forgetPrices();
+            for (unsigned round = 0; round < m_effort.firstFramePricings; ++round) {
+                parse(from, to);
+                takePath(from, to);
+                priceFromSymbols(0, m_symbols.size());
+                std::copy(recentBefore, recentBefore + recentOffsets, m_recent);
+                m_symbols.clear();
+                m_frameSymbols.resize(1);
+                m_frameStart.resize(1);
+                m_frameRecent.clear();
+                forgetPrices();
+            }
         }
         parse(from, to);
         const size_t before = m_symbols.size();

@@ -5,6 +5,7 @@
 // The hot helpers stay inline here.
 #include "cablib/lzx/lzx_bitwriter.h"
 #include "cablib/lzx/lzx_encoder.h"
+#include "cablib/lzx/lzx_largepages.h"
 #include "cablib/lzx/lzx_matchfinder.h"
 #include "cablib/lzx/lzx_tables.h"
 
@@ -90,7 +91,8 @@ struct LzxEncoder::Impl {
     // it are ordered by the bytes that follow them.  Two links per position
     // in the trees' reach, only ever read for positions that were inserted.
     std::vector<uint32_t> m_head;
-    std::unique_ptr<uint32_t[]> m_tree;
+    LargePages m_treeMemory;
+    uint32_t *m_tree = nullptr;
     // Beyond the trees' reach only long matches pay for their offset: the
     // latest position of each hash of eight bytes finds them at the cost of
     // one probe, where trees over 2 MB cost a cache miss per node.

@@ -93,7 +93,7 @@ template<bool prefetch, bool record>
     const uint32_t hash = hashAt(position);
     uint32_t candidate = m_head[hash];
     m_head[hash] = position;
-    uint32_t *const tree = m_tree.get();
+    uint32_t *const tree = m_tree;
     const uint32_t treeMask = m_treeMask;
     const uint8_t *const base = m_buffer.get() - m_bufferStart;
     // In reach are the positions from `oldest` to the one before this; as an

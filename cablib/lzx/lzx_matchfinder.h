@@ -19,23 +19,29 @@ struct Effort {
     Search binary; // frames of sampled sound and other binary data
     unsigned hashBits;
     unsigned treeBits; // the trees cover this much of the window, the far table the rest
+    unsigned firstFramePricings; // parses of a folder's first frame that only price the next
 };
 
 // Sampled sound walks the trees deep for matches of a few bytes each and
 // gains little from it: at the smallest window a shallow search costs its
 // frames about 2.5 % in size and saves a third of their time, and at the
 // largest a lighter one leaves that window's time to the deeper search of
-// text.
+// text.  The largest window's trees cover all of it: text repeats whole
+// phrases from megabytes back, and the far table's one probe finds about a
+// third of what trees do there (3 % of the size of text; a table of eight
+// ways finds half and costs more time than the trees).  A second pricing of
+// a folder's first frame gains 0.3 % on a package's page and costs the
+// smaller windows' pages 8 % of their time, so only the largest spends it.
 inline Effort effortFor(unsigned windowBits)
 {
     static constexpr Effort table[] = {
-        {{12, 24, false}, {4, 12, false}, 15, 15}, // 32 KB
-        {{12, 32, true}, {12, 32, true}, 16, 16}, // 64 KB
-        {{12, 40, true}, {12, 40, true}, 16, 17}, // 128 KB
-        {{14, 48, true}, {14, 48, true}, 17, 17}, // 256 KB
-        {{14, 48, true}, {14, 48, true}, 17, 17}, // 512 KB
-        {{16, 48, true}, {16, 48, true}, 17, 17}, // 1 MB
-        {{20, 96, true}, {8, 32, true}, 17, 18}, // 2 MB
+        {{12, 24, false}, {4, 12, false}, 15, 15, 1}, // 32 KB
+        {{12, 32, true}, {12, 32, true}, 16, 16, 1}, // 64 KB
+        {{12, 40, true}, {12, 40, true}, 16, 17, 1}, // 128 KB
+        {{14, 48, true}, {14, 48, true}, 17, 17, 1}, // 256 KB
+        {{14, 48, true}, {14, 48, true}, 17, 17, 1}, // 512 KB
+        {{16, 48, true}, {16, 48, true}, 17, 17, 1}, // 1 MB
+        {{24, 128, false}, {8, 32, true}, 17, 21, 2}, // 2 MB
     };
     return table[windowBits - LzxEncoder::smallestWindowBits];
 }

@@ -42,8 +42,15 @@ QString copyMedia(const QString &package, int kind, const QString &target)
         return QStringLiteral("cannot create a private working folder: %1").arg(working.errorString());
     if (const QString problem = unpack(package, working.path()); !problem.isEmpty())
         return problem;
-    for (const char *mask : content::contentKind(kind).extractMasks)
-        content::CopyFiles(working.path(), target, QString::fromLatin1(mask));
+    QStringList notCopied;
+    for (const char *mask : content::contentKind(kind).extractMasks) {
+        for (const content::CopyReport::Failure &failure :
+             content::CopyFiles(working.path(), target, QString::fromLatin1(mask)).failed)
+            notCopied.append(QStringLiteral("%1 (%2)").arg(platform::displayFileName(failure.name), failure.reason));
+    }
+    if (!notCopied.isEmpty())
+        return QStringLiteral("%1: not copied to %2: %3")
+            .arg(platform::displayFileName(package), platform::displayFileName(target), notCopied.join(QStringLiteral(", ")));
     return QString();
 }
 

@@ -3,7 +3,10 @@
 
 #include "content/kinds.h"
 #include "content/workfolder.h"
+#include "platform/files/filenames.h"
 #include "platform/sound/mcisound.h"
+
+#include <QDir>
 
 namespace content {
 
@@ -17,13 +20,23 @@ ExtractResult extractMedia(const ExtractRequest &request, ExtractDialogs &dialog
     const std::optional<QString> folder = dialogs.chooseFolder(translated(caption));
     if (!folder)
         return {};
-    ExtractResult result{ExtractOutcome::Copied, *folder, 0};
+    ExtractResult result{ExtractOutcome::Copied, *folder, 0, QString()};
     // With no working folder there is nothing of ours to copy, and an empty
     // folder name must never stand for the current directory.
     if (request.workingFolder.isEmpty() || folder->isEmpty())
         return result;
-    for (const char *mask : contentKind(kind).extractMasks)
-        result.copiedFiles += CopyFiles(request.workingFolder, *folder, QString::fromLatin1(mask));
+    QStringList notCopied;
+    for (const char *mask : contentKind(kind).extractMasks) {
+        const CopyReport report = CopyFiles(request.workingFolder, *folder, QString::fromLatin1(mask));
+        result.copiedFiles += report.copied;
+        for (const CopyReport::Failure &failure : report.failed)
+            notCopied.append(translated(extractFailedLine).arg(platform::displayFileName(failure.name), failure.reason));
+    }
+    if (!notCopied.isEmpty()) {
+        result.outcome = ExtractOutcome::SomeNotCopied;
+        result.error = translated(extractFailedMessage)
+                           .arg(platform::displayFileName(QDir::toNativeSeparators(*folder)), notCopied.join(u'\n'));
+    }
     return result;
 }
 

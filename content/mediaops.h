@@ -2,7 +2,9 @@
 // Extract, Play and Stop: the package's media copied into a folder the user
 // picks, and its sound played through the sound commands.  None of them
 // changes the package, the working folder or the mail client's data.
+#include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -44,21 +46,30 @@ struct ExtractRequest
     QString workingFolder;
 };
 
+// What Extract says when a file could not be copied: the folder, then a
+// line for each such file with its reason.
+inline constexpr char extractFailedMessage[] =
+    QT_TRANSLATE_NOOP("content", "Not every file could be copied to %1.\n\nNot copied:\n%2");
+inline constexpr char extractFailedLine[] = QT_TRANSLATE_NOOP("content", "%1: %2");
+
 enum class ExtractOutcome {
-    Cancelled, // nothing copied
-    Copied,    // every match copied that could be; nothing is reported
+    Cancelled,    // nothing copied
+    Copied,       // every match copied; nothing is reported
+    SomeNotCopied, // `error` names each file not copied and why
 };
 
 struct ExtractResult
 {
     ExtractOutcome outcome = ExtractOutcome::Cancelled;
     QString targetFolder;
-    int copiedFiles = 0; // for tests; the window shows nothing
+    int copiedFiles = 0;
+    QString error; // the message for SomeNotCopied
 };
 
 // btnExtractClick: the kind's masks in table order, copied from the top level
 // of the working folder into the chosen folder, replacing files of the same
-// name.  No test that a package is selected: whatever matches is copied.
+// name.  No test that a package is selected: whatever matches is copied.  A
+// full success is silent; a file not copied is named, with why.
 ExtractResult extractMedia(const ExtractRequest &request, ExtractDialogs &dialogs);
 
 struct SoundRequest

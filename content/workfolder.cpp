@@ -1,6 +1,7 @@
 #include "content/workfolder.h"
 
 #include "content/kinds.h"
+#include "content/texts.h"
 
 #include "platform/files/atomicfile.h"
 #include "platform/files/textencoding.h"
@@ -174,19 +175,37 @@ void RewriteTildeReferences(const QString &folder)
     rewriteTildesIn(folder, QString::fromLatin1(contentIniName));
 }
 
-int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QString &mask)
+CopyReport CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QString &mask)
 {
     bool found = false;
     const QStringList names = listFiles(sourceFolder, mask, found);
-    int copied = 0;
+    CopyReport report;
     for (const QString &name : names) {
         const QString source = AddBackslash(sourceFolder) + name;
         if (isFolder(source))
             continue;
-        if (platform::copyFile(source, AddBackslash(targetFolder) + name))
-            ++copied;
+        platform::CopyFailure failure;
+        if (platform::copyFile(source, AddBackslash(targetFolder) + name, &failure))
+            ++report.copied;
+        else
+            report.failed.append({name, copyFailureText(failure)});
     }
-    return copied;
+    return report;
+}
+
+QString copyFailureText(const platform::CopyFailure &failure)
+{
+    switch (failure.reason) {
+    case platform::CopyFailure::Reason::NotARegularFile:
+        return translated(copyNotAFileReason);
+    case platform::CopyFailure::Reason::TargetIsFolder:
+        return translated(copyTargetFolderReason);
+    case platform::CopyFailure::Reason::TargetReadOnly:
+        return translated(copyTargetReadOnlyReason);
+    case platform::CopyFailure::Reason::System:
+        break;
+    }
+    return QString::fromLocal8Bit(std::strerror(failure.error));
 }
 
 void RewriteTextFile(const QString &folder, const QString &stem, const QString &extension,

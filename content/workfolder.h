@@ -1,11 +1,15 @@
 #pragma once
 // Routines that act on the files of one folder chosen by a wildcard mask, and
-// the line-by-line rewrite of a text file.  None descends into sub-folders,
-// none reports to the user: a failed delete, rename or copy is simply not
-// counted.  Paths use the platform's separator.
+// the line-by-line rewrite of a text file.  None descends into sub-folders.
+// A failed delete or rename is simply not counted; a failed copy is reported
+// with its reason, since the copies are the user's.  Paths use the
+// platform's separator.
 #include "platform/files/textencoding.h"
+#include "platform/files/winfiles.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,9 +40,30 @@ void RenameTildeFiles(const QString &folder, const QString &mask);
 // is the working folder, passed in by its one owner, the program state.
 void RewriteTildeReferences(const QString &folder);
 
-// Copies the matching files, replacing existing targets; returns how many
-// were copied.  A missing target folder copies nothing.
-int CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QString &mask);
+// What a copy of matching files did: how many were copied, and each file
+// that was not, with the reason in the user's words.
+struct CopyReport
+{
+    int copied = 0;
+    struct Failure
+    {
+        QString name;
+        QString reason;
+    };
+    QList<Failure> failed;
+};
+
+// Copies the matching files, replacing existing targets.  A missing target
+// folder copies nothing, and every match is then a failure.
+CopyReport CopyFiles(const QString &sourceFolder, const QString &targetFolder, const QString &mask);
+
+// Why a file was not copied, beside the system's own error texts.
+inline constexpr char copyNotAFileReason[] = QT_TRANSLATE_NOOP("content", "it is not a regular file");
+inline constexpr char copyTargetFolderReason[] = QT_TRANSLATE_NOOP("content", "a folder of that name is in the way");
+inline constexpr char copyTargetReadOnlyReason[] = QT_TRANSLATE_NOOP("content", "the file there is read-only");
+
+// A copy failure in the user's words.
+QString copyFailureText(const platform::CopyFailure &failure);
 
 // One line of text, without its line end, in; its replacement out.
 using LineTransform = std::function<QString(const QString &line)>;

@@ -569,7 +569,9 @@ bool TfrmMain::askForNearestForm(const content::ConvertResult &result)
 void TfrmMain::btnExtractClick()
 {
     content::FolderBrowseDialog dialogs(this);
-    content::extractMedia({ContentRadioGroup->itemIndex(), m_state.workingFolder}, dialogs);
+    const content::ExtractResult result = content::extractMedia({ContentRadioGroup->itemIndex(), m_state.workingFolder}, dialogs);
+    if (result.outcome == content::ExtractOutcome::SomeNotCopied)
+        QMessageBox::warning(this, QStringLiteral("Quillbox"), result.error);
 }
 
 void TfrmMain::btnPlayClick()

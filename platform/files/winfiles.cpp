@@ -446,31 +446,45 @@ bool moveFile(const QString &from, const QString &to)
     return errno == EXDEV && moveAcrossFileSystems(source, target);
 }
 
-bool copyFile(const QString &from, const QString &to)
+bool copyFile(const QString &from, const QString &to, CopyFailure *failure)
 {
+    const auto fail = [failure](CopyFailure::Reason reason, int error = 0) {
+        if (failure)
+            *failure = {reason, error};
+        return false;
+    };
     const QByteArray source = nativePath(from);
     const QByteArray target = nativePath(to);
     // Never blocking: a FIFO would wait for a writer for good.  Anything but
     // a regular file (a FIFO, a device that never ends, a folder) is refused.
     UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0)
+        return fail(CopyFailure::Reason::System, errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(CopyFailure::Reason::NotARegularFile);
     const int flags = ::fcntl(in.get(), F_GETFL);
     if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return false;
+        return fail(CopyFailure::Reason::System, errno);
     // Windows refuses to overwrite a read-only file (or a folder).
     struct stat targetStat;
-    if (::stat(target.constData(), &targetStat) == 0
-        && (S_ISDIR(targetStat.st_mode) || isReadOnly(AT_FDCWD, target.constData(), targetStat)))
-        return false;
+    if (::stat(target.constData(), &targetStat) == 0) {
+        if (S_ISDIR(targetStat.st_mode))
+            return fail(CopyFailure::Reason::TargetIsFolder);
+        if (isReadOnly(AT_FDCWD, target.constData(), targetStat))
+            return fail(CopyFailure::Reason::TargetReadOnly);
+    }
     // A failed copy (a full disk, a read error) leaves the old target as it was.
     ReplacementFile copy(to);
     if (!copy.create())
-        return false;
+        return fail(CopyFailure::Reason::System, copy.error());
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    return copyContents(in.get(), copy.handle()) && ::fchmod(copy.handle(), st.st_mode & 07777) == 0
-           && ::futimens(copy.handle(), times) == 0 && copy.commit();
+    if (!copyContents(in.get(), copy.handle()) || ::fchmod(copy.handle(), st.st_mode & 07777) != 0
+        || ::futimens(copy.handle(), times) != 0)
+        return fail(CopyFailure::Reason::System, errno);
+    if (!copy.commit())
+        return fail(CopyFailure::Reason::System, copy.error());
+    return true;
 }
 
 bool isRegularFile(const QString &path)

@@ -75,11 +75,25 @@ bool isDeletable(const QString &path);
 // moves to one free name exactly one succeeds.  A file moves to another file
 // system by copy and delete, as Windows moves it to another volume.
 bool moveFile(const QString &from, const QString &to);
+// Why a copy failed: what stood in its way, or the system's error.
+struct CopyFailure
+{
+    enum class Reason {
+        NotARegularFile, // a folder, a FIFO, a device: never copied
+        TargetIsFolder,  // a folder of the target's name is in the way
+        TargetReadOnly,  // the file there is read-only
+        System,          // `error` holds the errno value
+    };
+    Reason reason = Reason::System;
+    int error = 0;
+};
+
 // Copies a regular file (nothing else), replacing an existing target, except
-// a read-only one (Windows refuses that too).  The copy keeps the permission bits and last-write time;
-// it is made beside the target and renamed over it, so a failed copy leaves
-// the old target as it was.
-bool copyFile(const QString &from, const QString &to);
+// a read-only one (Windows refuses that too).  The copy keeps the permission
+// bits and last-write time; it is made beside the target and renamed over
+// it, so a failed copy leaves the old target as it was.  On failure
+// `failure`, when given, says why.
+bool copyFile(const QString &from, const QString &to, CopyFailure *failure = nullptr);
 
 // Lets the owner write the file `path` (not through a link); false when it
 // cannot be changed.

@@ -342,6 +342,17 @@ TEST_F(CliTest, ExtractMediaCopiesTheKindsFiles)
         EXPECT_EQ(filesBelow(out), expected) << c.packageName.toStdString();
         QFile::remove(package);
     }
+
+    // A file that cannot be copied fails the command, named with its reason.
+    const QString package = path(QStringLiteral("p.imw"));
+    makePackage(package, files);
+    const QString out = path(QStringLiteral("blocked"));
+    QDir().mkpath(out + QStringLiteral("/d.wav"));
+    const CliRun blocked = run({QStringLiteral("extract"), QStringLiteral("--media"), package, out});
+    EXPECT_NE(blocked.status, 0);
+    EXPECT_TRUE(blocked.err.contains(QStringLiteral("d.wav (a folder of that name is in the way)")))
+        << blocked.err.toStdString();
+    EXPECT_EQ(readFile(out + QStringLiteral("/e.mid")), files.value(QStringLiteral("e.mid")));
 }
 
 // Every compression builds a cabinet that an independent reader takes back

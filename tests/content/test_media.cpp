@@ -2,6 +2,8 @@
 // script, real files on disk, the sound commands recorded.
 #include "content/kinds.h"
 #include "content/mediaops.h"
+#include "content/texts.h"
+#include "content/workfolder.h"
 #include "doubles/recordingsound.h"
 #include "fixturefiles.h"
 
@@ -9,6 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace content;
 
@@ -109,15 +118,94 @@ TEST(ExtractEdges, CancelledOrNowhereToCopyCopiesNothing)
     EXPECT_EQ(extractMedia({kindLetter, working.path()}, cancelled).outcome, ExtractOutcome::Cancelled);
     EXPECT_EQ(cancelled.captions.size(), 1);
 
-    // A chosen folder that has gone meanwhile: every copy fails, silently.
-    ScriptedFolderDialog gone(target.filePath(QStringLiteral("gone")));
-    EXPECT_EQ(extractMedia({kindSound, working.path()}, gone).copiedFiles, 0);
-
     // Before any Select there may be no working folder at all; the current
     // directory must not stand in for it.
     ScriptedFolderDialog noWorking(target.path());
     EXPECT_EQ(extractMedia({kindLetter, QString()}, noWorking).outcome, ExtractOutcome::Copied);
     EXPECT_TRUE(testfiles::entryNames(target.path()).isEmpty());
+}
+
+// A file that cannot be copied is named with its reason; the others are
+// copied, and what stood in the way is left as it was.
+struct ExtractFailureRow
+{
+    const char *name;
+    std::function<void(const QString &target)> obstruct; // makes "BELL.WAV" fail
+    std::function<QString()> reason;
+};
+
+void PrintTo(const ExtractFailureRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ExtractFailureTest : public ::testing::TestWithParam<ExtractFailureRow>
+{
+};
+
+TEST_P(ExtractFailureTest, NamesEachFileNotCopiedAndWhy)
+{
+    QTemporaryDir working, target;
+    ASSERT_TRUE(working.isValid() && target.isValid());
+    fillWorkingFolder(working.path());
+    GetParam().obstruct(target.path());
+
+    ScriptedFolderDialog dialog(target.path());
+    const ExtractResult result = extractMedia({kindSound, working.path()}, dialog);
+
+    EXPECT_EQ(result.outcome, ExtractOutcome::SomeNotCopied);
+    EXPECT_EQ(result.copiedFiles, 1);
+    EXPECT_EQ(testfiles::readBytes(target.filePath(QStringLiteral("tune.mid"))), "new tune.mid");
+    const QString expected = translated(extractFailedMessage)
+                                 .arg(QDir::toNativeSeparators(target.path()),
+                                      translated(extractFailedLine).arg(QStringLiteral("BELL.WAV"), GetParam().reason()));
+    EXPECT_EQ(result.error, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, ExtractFailureTest,
+    ::testing::Values(
+        ExtractFailureRow{"ReadOnlyTarget",
+                          [](const QString &target) {
+                              testfiles::writeBytes(target + QStringLiteral("/BELL.WAV"), "old");
+                              QFile::setPermissions(target + QStringLiteral("/BELL.WAV"),
+                                                    QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+                          },
+                          [] { return translated(copyTargetReadOnlyReason); }},
+        ExtractFailureRow{"FolderInTheWay",
+                          [](const QString &target) { QDir(target).mkdir(QStringLiteral("BELL.WAV")); },
+                          [] { return translated(copyTargetFolderReason); }}));
+
+TEST(ExtractFailures, AFullDiskIsSaidForEveryFileAndLeavesNoPartialCopy)
+{
+    QTemporaryDir working, target;
+    ASSERT_TRUE(working.isValid() && target.isValid());
+    fillWorkingFolder(working.path());
+    // The writes fail as they fail on a full disk, in this process only.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 4;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    ScriptedFolderDialog dialog(target.path());
+    const ExtractResult result = extractMedia({kindSound, working.path()}, dialog);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(result.outcome, ExtractOutcome::SomeNotCopied);
+    EXPECT_EQ(result.copiedFiles, 0);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const char *name : {"BELL.WAV", "tune.mid"})
+        EXPECT_TRUE(result.error.contains(translated(extractFailedLine).arg(QLatin1String(name), reason)))
+            << result.error.toStdString();
+    EXPECT_TRUE(testfiles::entryNames(target.path()).isEmpty()) << "no partial copy may be left behind";
+
+    // A chosen folder that has gone meanwhile: every file is named.
+    ScriptedFolderDialog gone(target.filePath(QStringLiteral("gone")));
+    const ExtractResult none = extractMedia({kindSound, working.path()}, gone);
+    EXPECT_EQ(none.outcome, ExtractOutcome::SomeNotCopied);
+    EXPECT_TRUE(none.error.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << none.error.toStdString();
 }
 
 TEST(SoundCommands, PlayBeforeAnySelectShowsTheNoticeAndSendsNothing)

@@ -115,19 +115,19 @@ TEST_F(MixedFolder, CopyFilesCopiesMatchingFilesAndReplacesExistingOnes)
     QDir().mkpath(target);
     writeBytes(target + "/c.cab", "old text of c.cab");
 
-    EXPECT_EQ(CopyFiles(m_folder, target, "*.cab"), 2);
+    EXPECT_EQ(CopyFiles(m_folder, target, "*.cab").copied, 2);
     EXPECT_EQ(entryNames(target), (QStringList{"B.CAB", "c.cab"}));
     EXPECT_EQ(readBytes(target + "/c.cab"), QByteArray("c.cab"));
 
-    EXPECT_EQ(CopyFiles(m_folder, target + "/", "*.*"), 6); // hidden too, never the sub-folder
+    EXPECT_EQ(CopyFiles(m_folder, target + "/", "*.*").copied, 6); // hidden too, never the sub-folder
     EXPECT_FALSE(QFileInfo::exists(target + "/sub.cab"));
 }
 
 TEST_F(MixedFolder, CopyFilesIntoAMissingFolderCopiesNothing)
 {
-    EXPECT_EQ(CopyFiles(m_folder, m_temp.path() + "/missing", "*.*"), 0);
+    EXPECT_EQ(CopyFiles(m_folder, m_temp.path() + "/missing", "*.*").copied, 0);
     EXPECT_FALSE(QFileInfo::exists(m_temp.path() + "/missing"));
-    EXPECT_EQ(CopyFiles(m_folder + "/missing", m_temp.path(), "*.*"), 0);
+    EXPECT_EQ(CopyFiles(m_folder + "/missing", m_temp.path(), "*.*").copied, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -281,7 +281,7 @@ UnpackReport reportOf(const TCABFile &cabinet, const QString &working)
               << cabinet.ErrorString();
     if (!notRead.isEmpty())
         lines << translated(notReadText) << boundedList(displayedNames(notRead));
-    lines << translated(readPartShownText);
+    lines << translated(cabinet.ExtractedFiles().isEmpty() ? nothingReadText : readPartShownText);
     report.warning = lines.join(u'\n');
     return report;
 }

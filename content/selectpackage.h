@@ -31,6 +31,7 @@ inline constexpr char notUnpackedText[] = QT_TRANSLATE_NOOP(
                "files (the disk may be full, or the folder gone).");
 inline constexpr char notReadText[] = QT_TRANSLATE_NOOP("content", "Not read:");
 inline constexpr char readPartShownText[] = QT_TRANSLATE_NOOP("content", "What could be read is shown.");
+inline constexpr char nothingReadText[] = QT_TRANSLATE_NOOP("content", "None of its files could be read.");
 
 // What Select is given, copied from the window at the moment of the click.
 struct SelectRequest

@@ -318,6 +318,7 @@ bool TfrmMain::event(QEvent *event)
 
 void TfrmMain::showPreview(const QString &path)
 {
+    m_shownPreview = path;
     content::navigatePreview(*ContentHtmlPanel, path);
 }
 
@@ -589,7 +590,10 @@ void TfrmMain::btnStopClick()
 
 void TfrmMain::btnZoomClick()
 {
-    TfrmZoom zoom(this, {edtFilename->text(), m_state.programFolder, m_state.workingFolder, m_state.previewScripts});
+    // Before any Select (and after a Convert) the field is empty while the
+    // preview shows the start page: the full preview shows that too.
+    const QString target = edtFilename->text().isEmpty() ? m_shownPreview : edtFilename->text();
+    TfrmZoom zoom(this, {target, m_state.programFolder, m_state.workingFolder, m_state.previewScripts});
     zoom.exec();
 }
 

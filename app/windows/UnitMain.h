@@ -123,6 +123,7 @@ private:
     AppServices m_services;
     ProgramState m_state;
     QString m_dialogFileName;
+    QString m_shownPreview; // the page the preview was last sent to
     bool m_shownOnce = false;
     std::function<void(const QString &)> m_recentFileSink;
     std::optional<NoticePresenter> m_notices;

@@ -78,7 +78,10 @@ void applySandboxSettings(QWebEngineSettings &settings, bool scriptsEnabled)
     settings.setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     settings.setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     settings.setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    settings.setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    // A page that is missing (a file that is no cabinet gave none) or
+    // refused shows empty, not the engine's error page with a button that
+    // only loads the same nothing again.
+    settings.setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     // Not the fence itself (the engine switches are), but no private address
     // is handed to a page either.
     settings.setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);

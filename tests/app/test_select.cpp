@@ -408,6 +408,14 @@ TEST_F(SelectAfterALetter, AFileThatIsNotACabinetEmptiesTheFieldsWithoutAMessage
     EXPECT_EQ(m_window->state().selectedPackagePath, notCabinet);
     EXPECT_EQ(m_window->edtFilename->text(), m_window->state().workingFolder + "/Flavor.htm");
     EXPECT_EQ(QDir(m_window->state().workingFolder).entryList(QDir::Files), QStringList());
+    // The preview is empty: no error page of the engine's, with its button
+    // that only loads the same missing page again.
+    const auto pageShows = [&](const QString &what) {
+        QString html;
+        m_window->ContentHtmlPanel->page()->toHtml([&html](const QString &text) { html = text; });
+        return QTest::qWaitFor([&] { return !html.isEmpty(); }, 2000) && html.contains(what, Qt::CaseInsensitive);
+    };
+    EXPECT_FALSE(QTest::qWaitFor([&] { return pageShows(QStringLiteral("<button")); }, 3000));
 }
 
 // A package whose entry would land outside the working folder: the entry is

@@ -98,13 +98,15 @@ TEST_F(ZoomLayoutTest, EveryActivationLaysItOutAnew)
 
 // Full preview shows edtFilename's target in its own sandboxed browser over
 // the screen's work area, and Close Preview ends it.  With nothing selected
-// the target is empty, and the window opens all the same.
+// the field is empty, and the full preview shows what the main preview
+// shows: the start page.
 TEST_F(ZoomLayoutTest, FullPreviewShowsThePreviewTargetUntilClosed)
 {
     auto window = makeWindow();
     window->show();
     const QString page = window->state().workingFolder + QStringLiteral("/Flavor.htm");
     writeBytes(page, "<html><body>Summer</body></html>");
+    writeBytes(window->state().programFolder + QStringLiteral("Preview.htm"), "<html><body>Start</body></html>");
 
     for (const QString &target : {page, QString()}) {
         SCOPED_TRACE(target.toStdString());
@@ -128,8 +130,8 @@ TEST_F(ZoomLayoutTest, FullPreviewShowsThePreviewTargetUntilClosed)
         QTest::mouseClick(window->btnZoom, Qt::LeftButton);
 
         EXPECT_TRUE(shown);
-        // An empty target shows the engine's empty page.
-        EXPECT_EQ(url.toLocalFile(), target) << url.toString().toStdString();
+        const QString expected = target.isEmpty() ? window->state().programFolder + QStringLiteral("Preview.htm") : target;
+        EXPECT_EQ(url.toLocalFile(), expected) << url.toString().toStdString();
         EXPECT_EQ(frame, QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->availableGeometry().size()));
         EXPECT_EQ(sandboxFolders, QStringList({window->state().workingFolder, window->state().programFolder}));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

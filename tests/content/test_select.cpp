@@ -517,6 +517,9 @@ TEST_F(SelectTest, ADamagedPackageIsReportedAndMarkedIncomplete)
             EXPECT_FALSE(QFileInfo::exists(working(name))) << "no half-written file passes for a good one";
         }
         EXPECT_EQ(QFileInfo::exists(working("Content.ini")), row.descriptionRead);
+        // The last line says what is true: part shown, or nothing read.
+        EXPECT_TRUE(warning.endsWith(QString(row.descriptionRead ? readPartShownText : nothingReadText)))
+            << warning.toStdString();
     }
 }
 

@@ -11,6 +11,9 @@ bool IsIncrediMailRunning()
 
 AppServices AppServices::standard()
 {
-    return AppServices{platform::dataFolder(), IsIncrediMailRunning, platform::handOverShellOpener(),
-                       platform::systemMciSound(), platform::defaultShellOpener()};
+    // The window asks the desktop in the background: a slow desktop must not
+    // freeze it between a Convert and the hand-over of its package.
+    return AppServices{platform::dataFolder(), IsIncrediMailRunning,
+                       platform::handOverShellOpener(platform::Asking::InTheBackground), platform::systemMciSound(),
+                       platform::defaultShellOpener(platform::Asking::InTheBackground)};
 }

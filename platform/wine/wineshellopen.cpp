@@ -33,14 +33,17 @@ bool WineShellOpener::open(const QString &path, quintptr ownerWindow)
     start.setStandardInputFile(QProcess::nullDevice());
     start.setStandardOutputFile(QProcess::nullDevice());
     start.setStandardErrorFile(QProcess::nullDevice());
-    return start.startDetached();
+    const bool started = start.startDetached();
+    tell({QDir::cleanPath(QFileInfo(path).absoluteFilePath()),
+          started ? HandOverAnswer::Outcome::Opened : HandOverAnswer::Outcome::Failed, QStringLiteral("Wine")});
+    return started;
 }
 
-std::shared_ptr<ShellOpener> handOverShellOpener()
+std::shared_ptr<ShellOpener> handOverShellOpener(Asking asking)
 {
     if (std::optional<WinePrefix> prefix = activeWinePrefix())
         return std::make_shared<WineShellOpener>(*prefix);
-    return defaultShellOpener();
+    return defaultShellOpener(asking);
 }
 
 } // namespace platform

@@ -27,6 +27,6 @@ private:
 
 // Wine's "start" when a prefix is in use (activeWinePrefix()), the
 // desktop's opener otherwise.
-std::shared_ptr<ShellOpener> handOverShellOpener();
+std::shared_ptr<ShellOpener> handOverShellOpener(Asking asking = Asking::Waiting);
 
 } // namespace platform

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -475,6 +476,59 @@ TEST(ShellHandOverTest, APackageWhoseHandlerIsQuillboxIsNotOpened)
         qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
     EXPECT_TRUE(backToUs);
     EXPECT_FALSE(toTheClient);
+}
+
+// A window asks the desktop in the background: open() returns at once
+// however slow the desktop's answers, and what became of the request comes
+// later, on the same thread.  The stand-in xdg-mime takes a second for each
+// query; the stand-in xdg-open writes down what it was given.
+TEST(ShellHandOverTest, AskingInTheBackgroundReturnsAtOnceAndAnswersLater)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString handlerFile = dir.filePath(QStringLiteral("default"));
+    const QString openedFile = dir.filePath(QStringLiteral("opened"));
+    writeBytes(bin + QStringLiteral("/xdg-mime"),
+               "#!/bin/sh\nsleep 1\ncase \"$2\" in filetype) echo application/x-incredimail-letter ;;\n"
+               "default) cat '" + handlerFile.toUtf8() + "' ;; esac\n");
+    writeBytes(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\necho \"$1\" >> '" + openedFile.toUtf8() + "'\n");
+    for (const char *tool : {"/xdg-mime", "/xdg-open"})
+        QFile::setPermissions(bin + QLatin1String(tool), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
+    const QString letter = dir.filePath(QStringLiteral("summer.imf"));
+    writePackage(content::kindLetter, letter);
+
+    struct Row
+    {
+        const char *handler;
+        platform::HandOverAnswer::Outcome outcome;
+        bool opened;
+    };
+    for (const Row &row : {Row{"quillbox.desktop", platform::HandOverAnswer::Outcome::KeptHere, false},
+                           Row{"incredimail.desktop", platform::HandOverAnswer::Outcome::Opened, true}}) {
+        SCOPED_TRACE(row.handler);
+        QFile::remove(openedFile);
+        writeBytes(handlerFile, QByteArray(row.handler) + "\n");
+        platform::XdgShellOpener opener(platform::Asking::InTheBackground);
+        std::optional<platform::HandOverAnswer> answer;
+        opener.setAnswerListener([&answer](const platform::HandOverAnswer &a) { answer = a; });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(opener.open(letter, 0));
+        EXPECT_LT(clock.elapsed(), 1000) << "the two queries take two seconds";
+        EXPECT_FALSE(answer.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 15000));
+        EXPECT_EQ(answer->outcome, row.outcome);
+        EXPECT_EQ(answer->path, letter);
+        EXPECT_EQ(answer->handler, QLatin1String(row.handler));
+        if (row.opened)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return readBytes(openedFile) == letter.toUtf8() + "\n"; }, 10000));
+        else
+            EXPECT_FALSE(QFile::exists(openedFile));
+    }
+    qputenv("PATH", savedPath);
 }
 
 } // namespace

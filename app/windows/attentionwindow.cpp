@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -24,6 +25,12 @@ namespace {
 constexpr int clientWidth = 498;
 constexpr int clientHeight = 209;
 constexpr int textLeft = 136;
+constexpr int textRightMargin = 12;
+constexpr int textPointSize = 10;
+constexpr int buttonLeft = 224;
+constexpr int buttonTop = 168;
+constexpr int buttonWidth = 75;
+constexpr int buttonHeight = 25;
 } // namespace
 
 AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const QColor &colorEnd)
@@ -50,7 +57,7 @@ AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const
 
     btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(224, 168, 75, 25);
+    btnOK->setGeometry(buttonLeft, buttonTop, buttonWidth, buttonHeight);
     btnOK->setDefault(true);
     btnOK->setFocus();
     btnOK->setToolTip(tr("Close this window"));
@@ -68,7 +75,7 @@ QLabel *AttentionWindow::addTextLine(const char *name, const QString &text, int 
     auto *label = new QLabel(text, this);
     label->setObjectName(QLatin1String(name));
     QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(10);
+    font.setPointSize(textPointSize);
     font.setBold(true);
     label->setFont(font);
     label->move(textLeft, top);
@@ -76,6 +83,27 @@ QLabel *AttentionWindow::addTextLine(const char *name, const QString &text, int 
     adoptFormPalette(label);
     m_lines.append(label);
     return label;
+}
+
+void AttentionWindow::fitTextLines()
+{
+    // Measured as designed, whatever the window is scaled by now.
+    int widest = 0;
+    for (const QLabel *label : m_lines) {
+        QFont font = label->font();
+        font.setPointSizeF(textPointSize);
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(label->text()));
+    }
+    const int width = std::max(clientWidth, textLeft + widest + textRightMargin);
+    if (width == designSize(this).width())
+        return;
+    // The OK button keeps its place against the middle of the window.
+    const int grown = width - clientWidth;
+    redesignForm(this, {width, clientHeight},
+                 {{Gradient1, QRect(0, 0, width - 1, clientHeight)},
+                  {btnOK, QRect(buttonLeft + grown / 2, buttonTop, buttonWidth, buttonHeight)}});
+    if (parentWidget())
+        centreOver(parentWidget()->window());
 }
 
 QString AttentionWindow::messageText() const
@@ -92,6 +120,8 @@ bool AttentionWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         becomesActiveForm(this);
+    if (event->type() == QEvent::Show)
+        fitTextLines();
     const bool handled = QDialog::event(event);
     // Announced once shown, when the window's own handlers have filled in its
     // lines.

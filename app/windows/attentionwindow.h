@@ -24,6 +24,11 @@ public:
     // The lines of text as they read now, empty ones left out, one a line.
     QString messageText() const;
 
+    // Widens the window where a line of text is longer than the design has
+    // room for (the design's size where it fits), the OK button centred
+    // below.  Done each time the window shows, once its lines are filled in.
+    void fitTextLines();
+
 protected:
     AttentionWindow(QWidget *owner, const QColor &colorBegin, const QColor &colorEnd);
 

@@ -226,6 +226,19 @@ void fitFormToDesktop(QWidget *window, QSize designSize)
     new Refit(window);
 }
 
+QSize designSize(const QWidget *window)
+{
+    return window->property(designSizeProperty).toSize();
+}
+
+void redesignForm(QWidget *window, QSize designSize, const QList<QPair<QWidget *, QRect>> &places)
+{
+    window->setProperty(designSizeProperty, designSize);
+    for (const auto &[child, place] : places)
+        child->setProperty(designGeometryProperty, place);
+    applyScale(window, formScale(window));
+}
+
 double formScale(const QWidget *window)
 {
     const QVariant value = window->property(scaleProperty);

@@ -4,6 +4,9 @@
 // font grows with the desktop's font size and every place and size with it,
 // and where the screen's available area is too small for the window the
 // whole layout shrinks until the window fits, rather than being cut off.
+#include <QList>
+#include <QPair>
+#include <QRect>
 #include <QSize>
 
 class QCoreApplication;
@@ -24,6 +27,14 @@ void fitFormToDesktop(QWidget *window, QSize designSize);
 
 // The factor the window is scaled by now (1 when it was never scaled).
 double formScale(const QWidget *window);
+
+// The size a fitted window was designed at.
+QSize designSize(const QWidget *window);
+
+// Changes the design of a fitted window, where its text needs more room than
+// designed (a language whose lines are longer): its size, and the design
+// places of the given controls; then scales it anew.
+void redesignForm(QWidget *window, QSize designSize, const QList<QPair<QWidget *, QRect>> &places);
 
 // Qt's own dialogs (files, folders, message boxes) size themselves by the
 // desktop's font; each one that would reach past the available area when it

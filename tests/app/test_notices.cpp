@@ -3,7 +3,10 @@
 #include "apptestsupport.h"
 
 #include "app/widgets/radiogroup.h"
+#include "app/startup/translations.h"
 #include "app/windows/UnitMessage.h"
+#include "content/convertpackage.h"
+#include "content/texts.h"
 
 #include "platform/files/profilefile.h"
 
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -91,6 +95,48 @@ TEST_F(AppTest, ANoticeShowsOverTheOwnerItIsGiven)
     EXPECT_EQ(parent, &owner);
     EXPECT_EQ(shown, QStringList({"one", "two", "", "four"}));
     EXPECT_EQ(platform::ProfileFile(settingsFile()).readString("Message", "Line4", "?"), QStringLiteral("four"));
+}
+
+// Every line of a notice fits its window in every language we ship: the
+// window keeps its designed size where the lines fit, and grows where they
+// are longer (German), the OK button still inside and centred below.
+TEST_F(AppTest, ANoticesLinesFitInEveryLanguage)
+{
+    ASSERT_TRUE(QDir().mkpath(settingsFolder()));
+    QWidget owner;
+    owner.show();
+    const NoticePresenter notices(owner, settingsFile(), services());
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QList<QTranslator *> installed = installTranslations(*qApp, locale);
+        const bool english = locale.language() == QLocale::English;
+        QSize size;
+        QStringList cut;
+        bool buttonInside = false;
+        onModal<TfrmMessage>([&](TfrmMessage *message) {
+            size = message->size();
+            for (QLabel *label : {message->lblMessage1, message->lblMessage2, message->lblMessage3, message->lblMessage4}) {
+                const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                if (label->width() < needed || label->geometry().right() >= message->width())
+                    cut << label->text();
+            }
+            buttonInside = message->rect().contains(message->btnOK->geometry())
+                           && std::abs(message->btnOK->geometry().center().x() - message->width() / 2) <= 16;
+            QTest::mouseClick(message->btnOK, Qt::LeftButton);
+        });
+        notices.ShowNotice(content::translated(content::convertNoticeLine1), content::translated(content::convertNoticeLine2),
+                           QString(), QString());
+        for (QTranslator *translator : installed) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
+        EXPECT_TRUE(buttonInside);
+        if (english)
+            EXPECT_EQ(size, QSize(498, 209));
+        else
+            EXPECT_EQ(size.height(), 209);
+    }
 }
 
 } // namespace

@@ -14,6 +14,8 @@ build_packages=(
   libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont
   libgtest-dev libgmock-dev
   fp-utils fonts-dejavu-core
+  # A Tahoma made to the metrics the windows are laid out for.
+  fonts-wine
   xvfb xauth
   xdg-utils xchm
   # Installing and packaging: the menu entry's check, the file types, the

@@ -7,7 +7,22 @@
 #include "platform/platformerror.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QMessageBox>
+
+// Tahoma as the system has it, or else Wine's metric-compatible one, added
+// to this program's fonts; false when neither is there.
+bool useMetricTahoma()
+{
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
+        return true;
+    bool added = false;
+    for (const char *file : {"tahoma.ttf", "tahomabd.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QLatin1String(wineFontFolder) + QLatin1String(file)) >= 0)
+            added = true;
+    }
+    return added;
+}
 
 QuillboxApplication::QuillboxApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -15,9 +30,12 @@ QuillboxApplication::QuillboxApplication(int &argc, char **argv)
     // No display name: Qt would append it to every window's caption, and
     // each caption is exactly the window's own.
     setApplicationName(QStringLiteral("Quillbox"));
-    // The windows are laid out for Tahoma, which Linux rarely has; a condensed
-    // face keeps each line as narrow, so no text runs off its window.
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
+    // The windows are laid out for Tahoma, which Linux rarely has.  Wine's
+    // fonts (Debian's fonts-wine) hold one made to its metrics, so every
+    // caption takes the room it was designed for; without them a condensed
+    // face comes nearest.
+    if (!useMetricTahoma())
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     // The hint style below is a style sheet, under which Qt would stop handing
     // a window's palette and font down to its controls; each window carries
     // its own (the form palette, the form font and its scale).

@@ -16,6 +16,13 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// Where Debian's fonts-wine puts Wine's fonts.
+inline constexpr char wineFontFolder[] = "/usr/share/wine/fonts/";
+
+// Makes "Tahoma" name the system's Tahoma, or else Wine's metric-compatible
+// one; false when there is neither.
+bool useMetricTahoma();
+
 // The standard error box: caption "Quillbox", the error's text, one OK.
 void ShowErrorBox(const QString &text);
 void ShowException(std::exception_ptr error);

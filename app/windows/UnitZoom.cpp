@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScreen>
 #include <QWebEngineView>
 
@@ -47,6 +49,9 @@ TfrmZoom::TfrmZoom(QWidget *owner, content::ZoomRequest request)
     ZoomedContentPanel->setObjectName(QStringLiteral("ZoomedContentPanel"));
     btnClose = new QPushButton(tr(content::zoomCloseCaption), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
+    // Under the hint style's style sheet a control no longer takes its
+    // window's font: the caption is given the form's own.
+    btnClose->setFont(font);
     QPalette palette = btnClose->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::ButtonText, navy);
@@ -88,7 +93,28 @@ void TfrmZoom::applyLayout(const content::ZoomLayout &layout)
     move(layout.window.topLeft());
     Gradient1->setGeometry(layout.gradient);
     ZoomedContentPanel->setGeometry(layout.browser);
-    btnClose->setGeometry(layout.closeButton);
+    btnClose->setGeometry(fittedToText(btnClose, layout.closeButton));
+}
+
+// The button at its designed place, widened about its centre where its
+// caption needs more room than the design gives it (a longer language, a
+// wider font).
+QRect TfrmZoom::fittedToText(const QPushButton *button, const QRect &designed)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(QPoint(), designed.size());
+    option.text = button->text();
+    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    QString text = button->text();
+    text.remove(u'&');
+    const int needed = button->fontMetrics().horizontalAdvance(text) + 2;
+    if (needed <= room)
+        return designed;
+    QRect widened = designed;
+    widened.setWidth(designed.width() + needed - room);
+    widened.moveCenter(designed.center());
+    return widened;
 }
 
 // The sandbox is set up on the first showing, so the instance that is made

@@ -38,6 +38,7 @@ protected:
 
 private:
     void applyLayout(const content::ZoomLayout &layout);
+    static QRect fittedToText(const QPushButton *button, const QRect &designed);
     void showPreviewTarget();
 
     content::ZoomRequest m_request;

@@ -11,6 +11,7 @@
 #include "app/windows/UnitZoom.h"
 
 #include "content/convertpackage.h"
+#include "content/kinds.h"
 #include "content/texts.h"
 
 #include <QAccessible>
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QFontInfo>
 #include <QTest>
 #include <QTranslator>
 #include <QWebEngineView>
@@ -449,6 +452,80 @@ TEST(FormScaleTest, FollowsTheDesktopFontAndShrinksToTheAvailableArea)
     };
     for (const auto &row : rows)
         EXPECT_DOUBLE_EQ(formScaleFor(design, row.frame, row.available, row.pointSize), row.factor);
+}
+
+// Every caption's text fits its control, in every language we ship, with
+// the font the windows are laid out for: a button's text inside the room its
+// frame leaves, a radio button's beside its mark, a label's in the label.
+class CaptionFitTest : public AppTest
+{
+};
+
+QStringList captionsCut(QWidget &window)
+{
+    QStringList cut;
+    for (QWidget *control : window.findChildren<QWidget *>()) {
+        if (!control->isVisibleTo(&window))
+            continue;
+        int room = 0;
+        QString text;
+        if (auto *button = qobject_cast<QPushButton *>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            text = button->text();
+        } else if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(radio);
+            option.text = radio->text();
+            room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width();
+            text = radio->text();
+        } else if (auto *label = qobject_cast<QLabel *>(control); label && label->pixmap().isNull()) {
+            room = label->contentsRect().width();
+            text = label->text();
+        } else {
+            continue;
+        }
+        text.remove(u'&');
+        if (text.isEmpty())
+            continue;
+        const int needed = control->fontMetrics().horizontalAdvance(text);
+        const bool outside = !window.rect().contains(control->mapTo(&window, control->rect().topRight()));
+        if (needed > room || outside)
+            cut << QStringLiteral("%1 \"%2\" (%3 of %4 px)").arg(control->objectName(), text).arg(needed).arg(room);
+    }
+    return cut;
+}
+
+TEST_F(CaptionFitTest, EveryCaptionFitsItsControlInEveryLanguage)
+{
+    ASSERT_EQ(QFontInfo(QFont(QStringLiteral("Tahoma"))).family(), QStringLiteral("Tahoma"))
+        << "the metric Tahoma (fonts-wine) is missing";
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QList<QTranslator *> installed = installTranslations(*qApp, locale);
+        {
+            auto window = makeWindow();
+            window->show();
+            for (int kind : {content::kindLetter, content::kindSound}) {
+                window->ContentRadioGroup->setItemIndex(kind);
+                window->ContentRadioGroupClick();
+                EXPECT_TRUE(captionsCut(*window).isEmpty()) << captionsCut(*window).join(u'\n').toStdString();
+            }
+            TfrmZoom zoom(window.get());
+            zoom.show();
+            EXPECT_TRUE(captionsCut(zoom).isEmpty()) << captionsCut(zoom).join(u'\n').toStdString();
+            TfrmWarning warning(window.get(), [] { return false; });
+            warning.show();
+            EXPECT_TRUE(captionsCut(warning).isEmpty()) << captionsCut(warning).join(u'\n').toStdString();
+            warning.btnOK->click();
+        }
+        for (QTranslator *translator : installed) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
 }
 
 // Qt's own texts and ours follow the user's locale; the English of the

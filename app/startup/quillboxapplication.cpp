@@ -1,6 +1,7 @@
 #include "app/startup/quillboxapplication.h"
 
 #include "app/startup/translations.h"
+#include "app/widgets/focusstyle.h"
 #include "app/windows/accessibility.h"
 #include "app/windows/formscale.h"
 
@@ -40,6 +41,7 @@ QuillboxApplication::QuillboxApplication(int &argc, char **argv)
     // a window's palette and font down to its controls; each window carries
     // its own (the form palette, the form font and its scale).
     setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    useFocusStyle();
     applyHintStyle(*this);
     installAccessibleInterfaces();
     installTranslations(*this);

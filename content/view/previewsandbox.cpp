@@ -82,6 +82,9 @@ void applySandboxSettings(QWebEngineSettings &settings, bool scriptsEnabled)
     // refused shows empty, not the engine's error page with a button that
     // only loads the same nothing again.
     settings.setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A page that finishes loading must not take the keyboard focus from
+    // the button that asked for it.
+    settings.setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     // Not the fence itself (the engine switches are), but no private address
     // is handed to a page either.
     settings.setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);

@@ -196,6 +196,41 @@ TEST_F(ContrastTest, FixedColoursStayReadableUnderLightAndDarkPalettes)
     }
 }
 
+// The control that has the focus shows it plainly: a ring two pixels wide
+// at 3:1 or better against the face behind it, in the light and the dark
+// palette; a control without the focus has none.
+TEST_F(ContrastTest, TheFocusIsARingOfTwoPixelsAtThreeToOne)
+{
+    for (const PaletteCase &paletteCase : paletteCases) {
+        SCOPED_TRACE(paletteCase.name);
+        PaletteScope scope(paletteCase.make());
+        auto window = makeWindow();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        for (QWidget *control : std::initializer_list<QWidget *>{window->btnSelect, window->edtNewTitle,
+                                                                 window->ContentRadioGroup->item(0)}) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }));
+            const QImage focused = control->grab().toImage();
+            window->btnExit->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->btnExit->hasFocus(); }));
+            const QImage unfocused = control->grab().toImage();
+            // Along the middle of the left edge, from outside in: the ring's
+            // two columns, each far from the face the unfocused control
+            // shows at the same place.
+            const int y = focused.height() / 2;
+            int ringColumns = 0;
+            for (int x = 0; x < std::min(8, focused.width()); ++x) {
+                const QColor now = focused.pixelColor(x, y), before = unfocused.pixelColor(x, y);
+                if (contrast(now, before) >= 3.0)
+                    ++ringColumns;
+            }
+            EXPECT_GE(ringColumns, 2);
+        }
+    }
+}
+
 // --- Screen readers ------------------------------------------------------
 
 QAccessibleInterface *accessible(QObject *object)

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QWebEngineView>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -416,6 +418,29 @@ TEST_F(SelectAfterALetter, AFileThatIsNotACabinetEmptiesTheFieldsWithoutAMessage
         return QTest::qWaitFor([&] { return !html.isEmpty(); }, 2000) && html.contains(what, Qt::CaseInsensitive);
     };
     EXPECT_FALSE(QTest::qWaitFor([&] { return pageShows(QStringLiteral("<button")); }, 3000));
+}
+
+// The page of a selected package loads without taking the keyboard focus:
+// it stays on Select, from which the user goes on, every time.
+TEST_F(SelectWindowTest, TheFocusStaysOnSelectWhileThePreviewLoads)
+{
+    makeClientFolder();
+    cabcraft::Cabinet cabinet;
+    cabinet.files = {{"Content.ini", contentIni("Seasons", "Summer", "100417").toStdString()},
+                     {"Flavor.htm", "<html><body><input autofocus><a href=\"#\">Summer</a></body></html>"}};
+    const QString package = clientPackage(content::kindLetter, QStringLiteral("summer.imf"));
+    writeBytes(package, QByteArray::fromStdString(cabcraft::build(cabinet)));
+    auto window = openWindow(clientFolder());
+    window->activateWindow();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        window->btnSelect->setFocus(Qt::TabFocusReason);
+        QSignalSpy loaded(window->ContentHtmlPanel, &QWebEngineView::loadFinished);
+        window->selectGivenPackage(package);
+        ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !window->btnSelect->hasFocus(); }, 500))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
 }
 
 // A package whose entry would land outside the working folder: the entry is

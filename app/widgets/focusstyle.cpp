@@ -1,0 +1,64 @@
+#include "app/widgets/focusstyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace {
+
+void drawRing(QPainter *painter, const QRect &area, const QPalette &palette)
+{
+    painter->save();
+    QPen pen(palette.color(QPalette::WindowText), FocusStyle::ringWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    // The pen is centred on the path: half its width in from the edge.
+    const qreal half = FocusStyle::ringWidth / 2.0;
+    painter->drawRect(QRectF(area).adjusted(half, half, -half, -half));
+    painter->restore();
+}
+
+} // namespace
+
+FocusStyle::FocusStyle(QStyle *base)
+    : QProxyStyle(base)
+{
+}
+
+void FocusStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (!(option->state & State_HasFocus))
+        return;
+    switch (element) {
+    case CE_PushButton:
+        // Inside the button's bevel, clear of its rounded corners.
+        drawRing(painter, option->rect.adjusted(2, 2, -2, -2), option->palette);
+        break;
+    case CE_RadioButton:
+    case CE_CheckBox:
+        drawRing(painter, option->rect, option->palette);
+        break;
+    default:
+        break;
+    }
+}
+
+void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    // The rings above replace the base style's dotted or one-pixel ones.
+    if (element == PE_FrameFocusRect)
+        return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_PanelLineEdit && (option->state & State_HasFocus))
+        drawRing(painter, option->rect, option->palette);
+}
+
+void useFocusStyle()
+{
+    QApplication::setStyle(new FocusStyle(QStyleFactory::create(QApplication::style()->name())));
+}

@@ -4,7 +4,7 @@
 <context>
     <name>AttentionWindow</name>
     <message>
-        <location filename="../../app/windows/attentionwindow.cpp" line="+33"/>
+        <location filename="../../app/windows/attentionwindow.cpp" line="+40"/>
         <source>Attention !</source>
         <translation>Achtung !</translation>
     </message>
@@ -170,7 +170,7 @@
         <translation>Dieses Programm schließen</translation>
     </message>
     <message>
-        <location line="+200"/>
+        <location line="+201"/>
         <source>Warning</source>
         <translation>Warnung</translation>
     </message>
@@ -337,7 +337,7 @@ Titel: %2</translation>
         <translation>Das neue Paket ist an seinem Platz, aber %1 konnte nicht in den Papierkorb verschoben werden und bleibt daher, wo es war.</translation>
     </message>
     <message>
-        <location filename="../../content/mediaops.h" line="+16"/>
+        <location filename="../../content/mediaops.h" line="+18"/>
         <source>Select a directory to save the sounds in</source>
         <translation>Ordner zum Speichern der Klänge auswählen</translation>
     </message>
@@ -360,6 +360,22 @@ Titel: %2</translation>
         <location line="+1"/>
         <source>again.</source>
         <translation>es dann erneut.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Not every file could be copied to %1.
+
+Not copied:
+%2</source>
+        <translation>Nicht jede Datei konnte nach %1 kopiert werden.
+
+Nicht kopiert:
+%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <location filename="../../content/selectpackage.h" line="+20"/>
@@ -395,6 +411,26 @@ Titel: %2</translation>
         <location line="+1"/>
         <source>What could be read is shown.</source>
         <translation>Angezeigt wird, was gelesen werden konnte.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>None of its files could be read.</source>
+        <translation>Keine seiner Dateien konnte gelesen werden.</translation>
+    </message>
+    <message>
+        <location filename="../../content/workfolder.h" line="+61"/>
+        <source>it is not a regular file</source>
+        <translation>sie ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>a folder of that name is in the way</source>
+        <translation>ein Ordner dieses Namens ist im Weg</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the file there is read-only</source>
+        <translation>die Datei dort ist schreibgeschützt</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -476,6 +477,51 @@ TEST(ShellHandOverTest, APackageWhoseHandlerIsQuillboxIsNotOpened)
         qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
     EXPECT_TRUE(backToUs);
     EXPECT_FALSE(toTheClient);
+}
+
+// Every shipped language translates every text marked for translation, and
+// keeps each placeholder the text has: an untranslated line would show in
+// English among the language's, a lost "%1" would drop a name.
+TEST(TranslationFilesTest, EveryMarkedTextIsTranslatedWithItsPlaceholders)
+{
+    const QDir folder(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/translations"));
+    const QStringList files = folder.entryList({QStringLiteral("*.ts")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QFile ts(folder.filePath(file));
+        ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&ts);
+        QString source;
+        int messages = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+            } else if (xml.name() == QLatin1String("translation")) {
+                const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+                const bool obsolete = xml.attributes().value(QLatin1String("type")) == QLatin1String("vanished")
+                                      || xml.attributes().value(QLatin1String("type")) == QLatin1String("obsolete");
+                const QString translation = xml.readElementText();
+                if (obsolete)
+                    continue;
+                ++messages;
+                EXPECT_FALSE(unfinished || translation.isEmpty()) << "untranslated: " << source.toStdString();
+                QStringList wanted, kept;
+                for (auto it = placeholder.globalMatch(source); it.hasNext();)
+                    wanted << it.next().captured();
+                for (auto it = placeholder.globalMatch(translation); it.hasNext();)
+                    kept << it.next().captured();
+                wanted.sort();
+                kept.sort();
+                EXPECT_EQ(wanted, kept) << source.toStdString();
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_GT(messages, 0);
+    }
 }
 
 // A window asks the desktop in the background: open() returns at once

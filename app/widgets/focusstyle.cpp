@@ -35,8 +35,9 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption *option,
         return;
     switch (element) {
     case CE_PushButton:
-        // Inside the button's bevel, clear of its rounded corners.
-        drawRing(painter, option->rect.adjusted(2, 2, -2, -2), option->palette);
+        // Over the button's own border, leaving its caption all the room
+        // the design gave it.
+        drawRing(painter, option->rect, option->palette);
         break;
     case CE_RadioButton:
     case CE_CheckBox:

@@ -17,6 +17,9 @@ public:
                        const QWidget *widget = nullptr) const override;
 
     static constexpr int ringWidth = 2;
+    // What a push button's caption needs beside its text to stay clear of
+    // the ring: the ring and a pixel, on either side.
+    static constexpr int buttonClearance = 2 * (ringWidth + 1);
 };
 
 // Gives the application the focus ring over the style it has now.

@@ -105,6 +105,9 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     button->setObjectName(QLatin1String(name));
     button->setGeometry(x, buttonsTop, 75, 25);
     button->setToolTip(hint);
+    // Under the hint style's style sheet a control no longer takes its
+    // window's font: the caption is given the form's own.
+    button->setFont(parent->font());
     setPaletteColour(button, QPalette::ButtonText, navy);
     return button;
 }

@@ -1,6 +1,7 @@
 #include "app/windows/UnitZoom.h"
 
 #include "app/startup/quillboxapplication.h"
+#include "app/widgets/focusstyle.h"
 #include "app/widgets/gradient.h"
 #include "app/widgets/titleonlyframe.h"
 #include "app/windows/accessibility.h"
@@ -12,8 +13,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QScreen>
 #include <QWebEngineView>
 
@@ -101,18 +100,13 @@ void TfrmZoom::applyLayout(const content::ZoomLayout &layout)
 // wider font).
 QRect TfrmZoom::fittedToText(const QPushButton *button, const QRect &designed)
 {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.rect = QRect(QPoint(), designed.size());
-    option.text = button->text();
-    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
     QString text = button->text();
     text.remove(u'&');
-    const int needed = button->fontMetrics().horizontalAdvance(text) + 2;
-    if (needed <= room)
+    const int needed = button->fontMetrics().horizontalAdvance(text) + FocusStyle::buttonClearance;
+    if (needed <= designed.width())
         return designed;
     QRect widened = designed;
-    widened.setWidth(designed.width() + needed - room);
+    widened.setWidth(needed);
     widened.moveCenter(designed.center());
     return widened;
 }
@@ -128,3 +122,4 @@ void TfrmZoom::showPreviewTarget()
     }
     content::navigatePreview(*ZoomedContentPanel, m_request.previewTarget);
 }
+

@@ -57,6 +57,9 @@ AttentionWindow::AttentionWindow(QWidget *owner, const QColor &colorBegin, const
 
     btnOK = new QPushButton(tr("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
+    // Under the hint style's style sheet a control no longer takes its
+    // window's font: the caption is given the form's own.
+    btnOK->setFont(font);
     btnOK->setGeometry(buttonLeft, buttonTop, buttonWidth, buttonHeight);
     btnOK->setDefault(true);
     btnOK->setFocus();

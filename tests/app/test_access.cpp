@@ -3,6 +3,7 @@
 #include "apptestsupport.h"
 
 #include "app/startup/translations.h"
+#include "app/widgets/focusstyle.h"
 #include "app/widgets/radiogroup.h"
 #include "app/windows/formscale.h"
 #include "app/windows/mainwindowaccess.h"
@@ -505,10 +506,8 @@ QStringList captionsCut(QWidget &window)
         int room = 0;
         QString text;
         if (auto *button = qobject_cast<QPushButton *>(control)) {
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            // The caption keeps clear of the focus ring drawn over the border.
+            room = button->width() - FocusStyle::buttonClearance;
             text = button->text();
         } else if (auto *radio = qobject_cast<QRadioButton *>(control)) {
             QStyleOptionButton option;

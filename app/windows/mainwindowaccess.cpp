@@ -7,6 +7,7 @@
 #include "app/windows/UnitMain.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,24 +105,37 @@ void setUpKeyboardAndReaders(TfrmMain &window)
     window.Label3->setBuddy(window.edtOldTitle);
     window.Label2->setBuddy(window.edtNewCollection);
     window.Label4->setBuddy(window.edtNewTitle);
-    addKey(window.Label1, u'O');
-    addKey(window.Label3, u'd');
-    addKey(window.Label2, u'N');
-    addKey(window.Label4, u'i');
-
-    addKey(window.btnSelect, u'S');
-    addKey(window.btnConvert, u'C');
-    addKey(window.btnExtract, u'E');
-    addKey(window.btnPlay, u'P');
-    addKey(window.btnZoom, u'F');
-    addKey(window.btnStop, u't');
-    addKey(window.btnHelp, u'H');
-    addKey(window.btnExit, u'x');
-    const QChar kindKeys[] = {u'L', u'r', u'u', u'A', u'k'};
+    // Each language picks its own letters, one per control, so that every
+    // caption keeps a key of a letter it has.
+    static constexpr struct {
+        const char *letter;
+        const char *control;
+    } keys[] = {
+        QT_TRANSLATE_NOOP3("access keys", "O", "Old Collection:"), QT_TRANSLATE_NOOP3("access keys", "d", "Old Title:"),
+        QT_TRANSLATE_NOOP3("access keys", "N", "New Collection:"), QT_TRANSLATE_NOOP3("access keys", "i", "New Title:"),
+        QT_TRANSLATE_NOOP3("access keys", "S", "Select"),          QT_TRANSLATE_NOOP3("access keys", "C", "Convert"),
+        QT_TRANSLATE_NOOP3("access keys", "E", "Extract"),         QT_TRANSLATE_NOOP3("access keys", "P", "Play"),
+        QT_TRANSLATE_NOOP3("access keys", "F", "Full preview"),    QT_TRANSLATE_NOOP3("access keys", "t", "Stop"),
+        QT_TRANSLATE_NOOP3("access keys", "H", "Help"),            QT_TRANSLATE_NOOP3("access keys", "x", "Exit"),
+        QT_TRANSLATE_NOOP3("access keys", "L", "Letter"),          QT_TRANSLATE_NOOP3("access keys", "r", "Ecard"),
+        QT_TRANSLATE_NOOP3("access keys", "u", "Sound"),           QT_TRANSLATE_NOOP3("access keys", "A", "Animation"),
+        QT_TRANSLATE_NOOP3("access keys", "k", "Skin"),
+    };
+    const auto key = [](int i) {
+        const QString letter = QCoreApplication::translate("access keys", keys[i].letter, keys[i].control);
+        return letter.isEmpty() ? QChar() : letter.front();
+    };
+    QLabel *const labels[] = {window.Label1, window.Label3, window.Label2, window.Label4};
+    for (int i = 0; i < 4; ++i)
+        addKey(labels[i], key(i));
+    QPushButton *const buttons[] = {window.btnSelect, window.btnConvert, window.btnExtract, window.btnPlay,
+                                    window.btnZoom,   window.btnStop,    window.btnHelp,    window.btnExit};
+    for (int i = 0; i < 8; ++i)
+        addKey(buttons[i], key(4 + i));
     for (int i = 0; i < window.ContentRadioGroup->count() && i < 5; ++i) {
         QRadioButton *item = window.ContentRadioGroup->item(i);
         item->setText(RadioGroup::tr(qPrintable(item->text())));
-        addKey(item, kindKeys[i]);
+        addKey(item, key(12 + i));
     }
 
     window.ContentHtmlPanel->setAccessibleName(TfrmMain::tr("Preview"));

@@ -19,7 +19,7 @@
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+8"/>
         <source>Close this window</source>
         <translation>Dieses Fenster schließen</translation>
     </message>
@@ -55,7 +55,7 @@
 <context>
     <name>TfrmMain</name>
     <message>
-        <location filename="../../app/windows/mainwindowaccess.cpp" line="+127"/>
+        <location filename="../../app/windows/mainwindowaccess.cpp" line="+141"/>
         <source>Preview</source>
         <translation>Vorschau</translation>
     </message>
@@ -65,7 +65,7 @@
         <translation>Inhaltsart</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="+161"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="+164"/>
         <source>Quillbox</source>
         <translation>Quillbox</translation>
     </message>
@@ -240,6 +240,111 @@ Titel: %2</translation>
         <location line="+1"/>
         <source>Close Preview</source>
         <translation>Vorschau schließen</translation>
+    </message>
+</context>
+<context>
+    <name>access keys</name>
+    <message>
+        <location filename="../../app/windows/mainwindowaccess.cpp" line="-30"/>
+        <source>O</source>
+        <comment>Old Collection:</comment>
+        <translation>l</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>d</source>
+        <comment>Old Title:</comment>
+        <translation>r</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>N</source>
+        <comment>New Collection:</comment>
+        <translation>N</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>i</source>
+        <comment>New Title:</comment>
+        <translation>i</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>S</source>
+        <comment>Select</comment>
+        <translation>w</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>C</source>
+        <comment>Convert</comment>
+        <translation>U</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E</source>
+        <comment>Extract</comment>
+        <translation>E</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>P</source>
+        <comment>Play</comment>
+        <translation>p</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>F</source>
+        <comment>Full preview</comment>
+        <translation>V</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>t</source>
+        <comment>Stop</comment>
+        <translation>o</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>H</source>
+        <comment>Help</comment>
+        <translation>H</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>x</source>
+        <comment>Exit</comment>
+        <translation>d</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>L</source>
+        <comment>Letter</comment>
+        <translation>B</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>r</source>
+        <comment>Ecard</comment>
+        <translation>a</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>u</source>
+        <comment>Sound</comment>
+        <translation>K</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>A</source>
+        <comment>Animation</comment>
+        <translation>m</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>k</source>
+        <comment>Skin</comment>
+        <translation>S</translation>
     </message>
 </context>
 <context>

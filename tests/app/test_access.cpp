@@ -365,6 +365,38 @@ std::unique_ptr<TfrmMain> activeWindow(std::unique_ptr<TfrmMain> window)
     return window;
 }
 
+// In every language we ship every control keeps a key, each a letter of its
+// own caption and no two alike.
+TEST_F(KeyboardTest, EveryLanguageGivesEveryControlAKeyOfItsOwn)
+{
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QList<QTranslator *> installed = installTranslations(*qApp, locale);
+        {
+            auto window = makeWindow();
+            QList<QKeySequence> seen;
+            QList<QWidget *> controls{window->Label1, window->Label2, window->Label3, window->Label4};
+            for (QPushButton *button : {window->btnSelect, window->btnConvert, window->btnExtract, window->btnPlay,
+                                        window->btnZoom, window->btnStop, window->btnHelp, window->btnExit})
+                controls << button;
+            for (int i = 0; i < window->ContentRadioGroup->count(); ++i)
+                controls << window->ContentRadioGroup->item(i);
+            for (QWidget *control : controls) {
+                const QString caption = qobject_cast<QLabel *>(control) ? qobject_cast<QLabel *>(control)->text()
+                                                                       : qobject_cast<QAbstractButton *>(control)->text();
+                const QKeySequence key = QKeySequence::mnemonic(caption);
+                EXPECT_FALSE(key.isEmpty()) << caption.toStdString();
+                EXPECT_FALSE(seen.contains(key)) << caption.toStdString();
+                seen << key;
+            }
+        }
+        for (QTranslator *translator : installed) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+}
+
 TEST_F(KeyboardTest, AccessKeysAreUniqueAndLeaveTheTextAsItReads)
 {
     auto window = activeWindow(makeWindow());

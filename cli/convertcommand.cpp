@@ -111,6 +111,16 @@ struct NamedPath
     QString path;
 };
 
+// A failure's line, naming the package once: a message that begins with
+// the package's bare name has the name as the command line gave it there.
+QString failureLine(const QString &given, const QString &bareName, const QString &message)
+{
+    const QString line = oneLine(message);
+    if (!bareName.isEmpty() && line.startsWith(bareName + u' '))
+        return given + line.mid(bareName.size());
+    return QStringLiteral("%1: %2").arg(given, line);
+}
+
 PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options, Services &services)
 {
     const QString package = platform::displayFileName(named.given);
@@ -171,7 +181,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     case content::ConvertOutcome::Failed:
         break;
     }
-    return {QString(), QStringLiteral("%1: %2").arg(package, oneLine(result.error))};
+    return {QString(), failureLine(package, platform::displayFileName(request.selectedPackageName), result.error)};
 }
 
 // Runs the conversions on `jobs` threads, each taking the next package in

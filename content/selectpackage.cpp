@@ -255,19 +255,22 @@ UnpackReport reportOf(const TCABFile &cabinet, const QString &working)
     UnpackReport report;
     const TCABFile::Failure failure = cabinet.LastFailure();
     const QStringList notRead = cabinet.NotExtracted();
-    QStringList problem;
-    if (failure != TCABFile::Failure::None)
-        problem << cabinet.ErrorString();
-    if (!notRead.isEmpty())
-        problem << translated(notReadText) + u' ' + boundedList(displayedNames(notRead)).join(QStringLiteral(", "));
-    report.problem = problem.join(u' ');
-
     // A file that could not be written, or memory that ran out, is no fault
     // of the package; neither is a file that cannot be opened or a missing
     // cabinet library.
     const int code = cabinet.LastLibraryError();
     const bool notWritten = failure == TCABFile::Failure::LibraryError && code == FDIERROR_TARGET_FILE;
     const bool damaged = failure == TCABFile::Failure::LibraryError && !notWritten && code != FDIERROR_ALLOC_FAIL;
+    // The messages that carry the problem say the package is damaged
+    // themselves: for damage what was not read is what they need, once.
+    QStringList problem;
+    if (failure == TCABFile::Failure::NotCabinet)
+        problem << translated(notACabinetText);
+    else if (failure != TCABFile::Failure::None && !(damaged && !notRead.isEmpty()))
+        problem << cabinet.ErrorString();
+    if (!notRead.isEmpty())
+        problem << translated(notReadText) + u' ' + boundedList(displayedNames(notRead)).join(QStringLiteral(", "));
+    report.problem = problem.join(u' ');
     report.packageAtFault = damaged || failure == TCABFile::Failure::NotCabinet || failure == TCABFile::Failure::Aborted
                             || (failure == TCABFile::Failure::None && !notRead.isEmpty());
     if (failure != TCABFile::Failure::LibraryError && failure != TCABFile::Failure::Aborted)

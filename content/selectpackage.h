@@ -30,6 +30,8 @@ inline constexpr char notUnpackedText[] = QT_TRANSLATE_NOOP(
     "content", "The package \"%1\" could not be unpacked whole: the working folder \"%2\" did not take all of its "
                "files (the disk may be full, or the folder gone).");
 inline constexpr char notReadText[] = QT_TRANSLATE_NOOP("content", "Not read:");
+// What was wrong with a file that is no cabinet, in a message that names it.
+inline constexpr char notACabinetText[] = QT_TRANSLATE_NOOP("content", "it is not a cabinet");
 inline constexpr char readPartShownText[] = QT_TRANSLATE_NOOP("content", "What could be read is shown.");
 inline constexpr char nothingReadText[] = QT_TRANSLATE_NOOP("content", "None of its files could be read.");
 

@@ -513,6 +513,11 @@ Nicht kopiert:
         <translation>Nicht gelesen:</translation>
     </message>
     <message>
+        <location line="+2"/>
+        <source>it is not a cabinet</source>
+        <translation>es ist kein Cabinet-Archiv</translation>
+    </message>
+    <message>
         <location line="+1"/>
         <source>What could be read is shown.</source>
         <translation>Angezeigt wird, was gelesen werden konnte.</translation>

@@ -402,8 +402,13 @@ TEST_F(ConvertTest, DamagedOrMissingPackagesAreRefusedAndKept)
                                path(QStringLiteral("damaged.imf")), path(QStringLiteral("missing.imf")),
                                path(QStringLiteral("good.imf"))});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("damaged.imf"))) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("missing.imf"))) << result.err.toStdString();
+    // One line for each failure, naming its package once.
+    for (const QString &name : {QStringLiteral("damaged.imf"), QStringLiteral("missing.imf")}) {
+        const QStringList lines = result.err.split(u'\n').filter(name);
+        ASSERT_EQ(lines.size(), 1) << result.err.toStdString();
+        EXPECT_EQ(lines.front().count(name), 1) << lines.front().toStdString();
+    }
     EXPECT_TRUE(result.err.contains(QStringLiteral("2 of 3 packages were not converted"))) << result.err.toStdString();
     EXPECT_EQ(readFile(path(QStringLiteral("damaged.imf"))), truncated);
     EXPECT_EQ(registryValue(QStringLiteral("Letter\\{D}"), QStringLiteral("Display")), QStringLiteral("<missing>"));

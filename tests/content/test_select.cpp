@@ -339,7 +339,7 @@ TEST_F(SelectTest, AFileThatIsNotACabinetLeavesEmptyFieldsAndNoMessage)
     EXPECT_TRUE(m_cabinetMessages.messages.empty());
     EXPECT_EQ(result.selectedPackagePath, junk);
     // Convert must not pack an empty folder in its place.
-    EXPECT_EQ(result.selectionProblem, "\"junk.imf\" is not a cabinet.");
+    EXPECT_EQ(result.selectionProblem, QString(notACabinetText));
     EXPECT_TRUE(result.oldCollection.isEmpty());
     EXPECT_TRUE(result.oldTitle.isEmpty());
     EXPECT_TRUE(result.registryID.isEmpty());

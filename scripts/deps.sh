@@ -26,6 +26,8 @@ build_packages=(
 # (Debian's xchm registers itself for application/vnd.ms-htmlhelp).
 # Independent readers and writers of cabinets, used by the interop tests.
 test_packages=(cabextract 7zip libarchive-tools gcab
+  # A terminal whose screen the tests read back: the progress bar's.
+  tmux
   # The benchmark corpus the interop tests read is made by a Python script.
   python3
   # Wine and the mingw-w64 compiler: the tests of a mail client installed under

@@ -98,8 +98,16 @@ void removeRegisteredFolders()
 
 namespace {
 
+// What a signal writes before the program ends, and where.
+std::atomic<const char *> farewellText{nullptr};
+std::atomic<int> farewellFd{-1};
+
 void onSignal(int signal)
 {
+    if (const char *text = farewellText.load(std::memory_order_acquire)) {
+        const int fd = farewellFd.load(std::memory_order_acquire);
+        [[maybe_unused]] const ssize_t written = ::write(fd, text, std::strlen(text));
+    }
     removeRegisteredFolders();
     // Ends the process the way the signal would have, so the shell sees it.
     std::signal(signal, SIG_DFL);
@@ -107,6 +115,12 @@ void onSignal(int signal)
 }
 
 } // namespace
+
+void setSignalFarewell(int fd, const char *text)
+{
+    farewellFd.store(fd, std::memory_order_release);
+    farewellText.store(text, std::memory_order_release);
+}
 
 void installSignalCleanup()
 {

@@ -19,6 +19,11 @@ void installSignalCleanup();
 // program's own (a time limit that ends it with _exit).
 void removeRegisteredFolders();
 
+// Text such a signal writes to `fd` before the program ends (the erasure of
+// a progress bar, so that the shell's prompt starts on a clean line); null
+// for none.  `text` must live for as long as it is set.
+void setSignalFarewell(int fd, const char *text);
+
 class CleanupOnSignal
 {
 public:

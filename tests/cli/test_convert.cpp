@@ -7,6 +7,10 @@
 #include "platform/registry/registrystore.h"
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -415,6 +419,64 @@ TEST_F(ConvertTest, DamagedOrMissingPackagesAreRefusedAndKept)
     EXPECT_EQ(QDir(m_client + QStringLiteral("/Letter")).entryList(QDir::Files), QStringList{QStringLiteral("_g-new.imf")});
     EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
     EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
+}
+
+// On a terminal the batch shows a bar that fits the terminal's width, at
+// 30, 80 and 200 columns, and leaves nothing of itself on the screen: only
+// the packages' lines stay.  The terminal is tmux's, its screen read back.
+TEST_F(ConvertTest, TheProgressBarFitsTheTerminalAndLeavesNothingBehind)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty())
+        GTEST_SKIP() << "tmux is not installed";
+    int round = 0;
+    for (const int columns : {30, 80, 200}) {
+        SCOPED_TRACE(columns);
+        QStringList packages;
+        for (int i = 1; i <= 4; ++i) {
+            const QString name = QStringLiteral("w%1-%2.imf").arg(columns).arg(i);
+            makeOwnPackage(name, QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{W-%1-%2}").arg(columns).arg(i));
+            packages << name;
+        }
+        const QString session = QStringLiteral("quillbox-progress-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round);
+        const QString done = path(QStringLiteral("done-%1").arg(columns));
+        QStringList command{QStringLiteral("env")};
+        for (const QString &name : m_environment.keys())
+            command << name + u'=' + m_environment.value(name);
+        command << QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli") << QStringLiteral("convert") << QStringLiteral("--kind")
+                << QStringLiteral("letter") << QStringLiteral("--title") << QStringLiteral("T") << QStringLiteral("--no-open")
+                << packages;
+        QStringList quoted;
+        for (const QString &word : command)
+            quoted << u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+        const QString script = QStringLiteral("cd '%1' && %2; touch '%3'; sleep 60").arg(m_home.path(), quoted.join(u' '), done);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("new-session"),
+                                                             QStringLiteral("-d"), QStringLiteral("-x"), QString::number(columns),
+                                                             QStringLiteral("-y"), QStringLiteral("20"), QStringLiteral("sh"),
+                                                             QStringLiteral("-c"), script}),
+                  0);
+        QDeadlineTimer deadline(60000);
+        while (!QFile::exists(done) && !deadline.hasExpired())
+            QThread::msleep(50);
+        const bool finished = QFile::exists(done);
+        QProcess capture;
+        capture.start(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("capture-pane"), QStringLiteral("-p")});
+        capture.waitForFinished(10000);
+        const QString screen = QString::fromUtf8(capture.readAllStandardOutput());
+        QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("kill-server")});
+        ASSERT_TRUE(finished) << screen.toStdString();
+
+        QStringList lines = screen.split(u'\n');
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        // Four packages, each a line (long ones wrapped by the terminal),
+        // and nothing of the bar.
+        EXPECT_EQ(screen.count(QStringLiteral(" -> ")), 4) << screen.toStdString();
+        for (const QString &line : lines) {
+            EXPECT_LE(line.size(), columns) << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("[#")) || line.contains(QStringLiteral("[.")) || line.contains(QStringLiteral("/4")))
+                << screen.toStdString();
+        }
+    }
 }
 
 TEST_F(ConvertTest, WrongOptionsAreRefusedBeforeAnythingChanges)

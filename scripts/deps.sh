@@ -28,6 +28,8 @@ build_packages=(
 test_packages=(cabextract 7zip libarchive-tools gcab
   # A terminal whose screen the tests read back: the progress bar's.
   tmux
+  # The manual pages, rendered as a user reads them.
+  man-db
   # The benchmark corpus the interop tests read is made by a Python script.
   python3
   # Wine and the mingw-w64 compiler: the tests of a mail client installed under

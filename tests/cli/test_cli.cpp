@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -539,6 +540,40 @@ TEST_F(CliTest, SamplesListAndExtractLikeCabextract)
         ASSERT_EQ(extracted.status, 0) << extracted.err.toStdString();
         EXPECT_EQ(filesBelow(ours), cabextractFiles(package, path(QStringLiteral("theirs%1").arg(round))))
             << package.toStdString();
+    }
+}
+
+// The manual page renders without a warning, has the sections a Debian user
+// looks for, and names every command and every option that --help gives.
+TEST_F(CliTest, TheManualPageCoversEveryCommandAndOption)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
+        GTEST_SKIP() << "man is not installed";
+    const QString page = QStringLiteral(QUILLBOX_TEST_DATA "/../../packaging/man/quillbox-cli.1");
+    QProcess man;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    man.setProcessEnvironment(environment);
+    man.start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), page});
+    ASSERT_TRUE(man.waitForFinished(30000));
+    const QString text = QString::fromUtf8(man.readAllStandardOutput()).replace(QRegularExpression(QStringLiteral(".\\x08")), QString());
+    EXPECT_EQ(man.exitCode(), 0);
+    EXPECT_EQ(man.readAllStandardError(), QByteArray());
+    for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "JSON OUTPUT", "EXIT STATUS",
+                                "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"})
+        EXPECT_TRUE(text.contains(QRegularExpression(u'^' + QLatin1String(section) + u'$', QRegularExpression::MultilineOption)))
+            << section;
+    for (const char *variable : {"QUILLBOX_REGISTRY", "QUILLBOX_PORTABLE", "QUILLBOX_WINEPREFIX", "XDG_CONFIG_HOME"})
+        EXPECT_TRUE(text.contains(QLatin1String(variable))) << variable;
+    for (const QString &command : {QStringLiteral("list"), QStringLiteral("extract"), QStringLiteral("build"),
+                                   QStringLiteral("convert")}) {
+        const CliRun help = run({command, QStringLiteral("--help")});
+        const QRegularExpression option(QStringLiteral("(--[a-z][a-z-]+)"));
+        for (auto it = option.globalMatch(help.out); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            EXPECT_TRUE(text.contains(name)) << command.toStdString() << " " << name.toStdString();
+        }
     }
 }
 

@@ -22,7 +22,8 @@ const QList<Command> &commands()
         {{QStringLiteral("list"), QStringLiteral("[--json] PACKAGE..."),
           QStringLiteral(
               "Lists the files stored in each package (name, size, date and time) and\n"
-              "the collection, title and ID from its Content.ini.\n\n"
+              "the collection, title and ID from its Content.ini.  A date is the\n"
+              "cabinet's own local time, without a time zone; it is not UTC.\n\n"
               "  --json       write one JSON array for scripts, an object per package\n"
               "  -h, --help   show this help")},
          QStringLiteral("list the files and the description of packages"), runList},

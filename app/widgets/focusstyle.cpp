@@ -33,19 +33,10 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption *option,
     QProxyStyle::drawControl(element, option, painter, widget);
     if (!(option->state & State_HasFocus))
         return;
-    switch (element) {
-    case CE_PushButton:
-        // Over the button's own border, leaving its caption all the room
-        // the design gave it.
+    // Round the whole control: over a button's own border, leaving its
+    // caption all the room the design gave it.
+    if (element == CE_PushButton || element == CE_RadioButton || element == CE_CheckBox)
         drawRing(painter, option->rect, option->palette);
-        break;
-    case CE_RadioButton:
-    case CE_CheckBox:
-        drawRing(painter, option->rect, option->palette);
-        break;
-    default:
-        break;
-    }
 }
 
 void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

@@ -1,5 +1,10 @@
 #include "apptestsupport.h"
 
+#include "app/startup/translations.h"
+
+#include <QApplication>
+#include <QTranslator>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -103,4 +108,24 @@ void typeIntoFileDialog(QFileDialog *dialog, const QString &typed)
         ADD_FAILURE() << "the dialog stayed open after the typed name";
         dialog->reject();
     }
+}
+
+TranslationScope::TranslationScope(const QLocale &locale)
+    : m_installed(installTranslations(*qApp, locale))
+{
+}
+
+TranslationScope::~TranslationScope()
+{
+    for (QTranslator *translator : m_installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+const QList<QLocale> &shippedLocales()
+{
+    static const QList<QLocale> locales{QLocale(QLocale::English, QLocale::UnitedStates),
+                                        QLocale(QLocale::German, QLocale::Germany)};
+    return locales;
 }

@@ -7,11 +7,15 @@
 #include "doubles/recordingsound.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+class QTranslator;
 
 class AppTest : public ::testing::Test
 {
@@ -37,6 +41,23 @@ protected:
 private:
     QTemporaryDir m_dir;
 };
+
+// The program's translations for `locale`, installed for as long as this
+// lives.
+class TranslationScope
+{
+public:
+    explicit TranslationScope(const QLocale &locale);
+    ~TranslationScope();
+    TranslationScope(const TranslationScope &) = delete;
+    TranslationScope &operator=(const TranslationScope &) = delete;
+
+private:
+    QList<QTranslator *> m_installed;
+};
+
+// The languages the program ships: English as designed, and German.
+const QList<QLocale> &shippedLocales();
 
 QByteArray readBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);

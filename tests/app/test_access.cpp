@@ -2,7 +2,6 @@
 // readers, usable from the keyboard, scaled with the desktop and translated.
 #include "apptestsupport.h"
 
-#include "app/startup/translations.h"
 #include "app/widgets/focusstyle.h"
 #include "app/widgets/radiogroup.h"
 #include "app/windows/formscale.h"
@@ -28,7 +27,6 @@
 #include <QStyleOptionButton>
 #include <QFontInfo>
 #include <QTest>
-#include <QTranslator>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
@@ -369,9 +367,9 @@ std::unique_ptr<TfrmMain> activeWindow(std::unique_ptr<TfrmMain> window)
 // own caption and no two alike.
 TEST_F(KeyboardTest, EveryLanguageGivesEveryControlAKeyOfItsOwn)
 {
-    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale &locale : shippedLocales()) {
         SCOPED_TRACE(locale.name().toStdString());
-        const QList<QTranslator *> installed = installTranslations(*qApp, locale);
+        const TranslationScope translations(locale);
         {
             auto window = makeWindow();
             QList<QKeySequence> seen;
@@ -389,10 +387,6 @@ TEST_F(KeyboardTest, EveryLanguageGivesEveryControlAKeyOfItsOwn)
                 EXPECT_FALSE(seen.contains(key)) << caption.toStdString();
                 seen << key;
             }
-        }
-        for (QTranslator *translator : installed) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
         }
     }
 }
@@ -568,9 +562,9 @@ TEST_F(CaptionFitTest, EveryCaptionFitsItsControlInEveryLanguage)
 {
     ASSERT_EQ(QFontInfo(QFont(QStringLiteral("Tahoma"))).family(), QStringLiteral("Tahoma"))
         << "the metric Tahoma (fonts-wine) is missing";
-    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale &locale : shippedLocales()) {
         SCOPED_TRACE(locale.name().toStdString());
-        const QList<QTranslator *> installed = installTranslations(*qApp, locale);
+        const TranslationScope translations(locale);
         {
             auto window = makeWindow();
             window->show();
@@ -586,10 +580,6 @@ TEST_F(CaptionFitTest, EveryCaptionFitsItsControlInEveryLanguage)
             warning.show();
             EXPECT_TRUE(captionsCut(warning).isEmpty()) << captionsCut(warning).join(u'\n').toStdString();
             warning.btnOK->click();
-        }
-        for (QTranslator *translator : installed) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
         }
     }
 }
@@ -608,7 +598,7 @@ TEST(TranslationsTest, QtsTextsAndOursFollowTheLocale)
                 {QLocale(QLocale::Japanese, QLocale::Japan), nullptr, "Select"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.locale.name().toStdString());
-        const QList<QTranslator *> installed = installTranslations(*qApp, row.locale);
+        const TranslationScope translations(row.locale);
         if (row.cancel) {
             EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(row.cancel));
         }
@@ -616,10 +606,6 @@ TEST(TranslationsTest, QtsTextsAndOursFollowTheLocale)
         const bool english = row.locale.language() != QLocale::German;
         EXPECT_EQ(TfrmMain::tr("Old Collection:") == QStringLiteral("Old Collection:"), english);
         EXPECT_EQ(content::translated(content::convertNoticeLine1) == content::convertNoticeLine1, english);
-        for (QTranslator *translator : installed) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
     }
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     EXPECT_EQ(TfrmMain::tr("Select"), QStringLiteral("Select"));

@@ -3,7 +3,6 @@
 #include "apptestsupport.h"
 
 #include "app/widgets/radiogroup.h"
-#include "app/startup/translations.h"
 #include "app/windows/UnitMessage.h"
 #include "content/convertpackage.h"
 #include "content/texts.h"
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTranslator>
 
 namespace {
 
@@ -106,9 +104,9 @@ TEST_F(AppTest, ANoticesLinesFitInEveryLanguage)
     QWidget owner;
     owner.show();
     const NoticePresenter notices(owner, settingsFile(), services());
-    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale &locale : shippedLocales()) {
         SCOPED_TRACE(locale.name().toStdString());
-        const QList<QTranslator *> installed = installTranslations(*qApp, locale);
+        const TranslationScope translations(locale);
         const bool english = locale.language() == QLocale::English;
         QSize size;
         QStringList cut;
@@ -126,10 +124,6 @@ TEST_F(AppTest, ANoticesLinesFitInEveryLanguage)
         });
         notices.ShowNotice(content::translated(content::convertNoticeLine1), content::translated(content::convertNoticeLine2),
                            QString(), QString());
-        for (QTranslator *translator : installed) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
         EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
         EXPECT_TRUE(buttonInside);
         if (english)

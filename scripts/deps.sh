@@ -30,6 +30,8 @@ test_packages=(cabextract 7zip libarchive-tools gcab
   tmux
   # The manual pages, rendered as a user reads them.
   man-db
+  # The shells whose completion is shipped, asked for completions.
+  bash-completion zsh fish
   # The benchmark corpus the interop tests read is made by a Python script.
   python3
   # Wine and the mingw-w64 compiler: the tests of a mail client installed under

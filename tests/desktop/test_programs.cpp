@@ -265,7 +265,9 @@ TEST_F(InstalledTest, FilesLandInTheUsualFoldersAndTheEntryIsValid)
                              "share/applications/quillbox.desktop", "share/mime/packages/quillbox.xml",
                              "share/thumbnailers/quillbox.thumbnailer", "share/icons/hicolor/scalable/apps/quillbox.svg",
                              "share/icons/hicolor/16x16/apps/quillbox.png", "share/icons/hicolor/256x256/apps/quillbox.png",
-                             "share/doc/quillbox/copyright", "share/doc/quillbox/changelog.gz"})
+                             "share/doc/quillbox/copyright", "share/doc/quillbox/changelog.gz",
+                             "share/bash-completion/completions/quillbox-cli", "share/zsh/vendor-completions/_quillbox-cli",
+                             "share/fish/vendor_completions.d/quillbox-cli.fish"})
         EXPECT_TRUE(QFileInfo::exists(prefix() + u'/' + QLatin1String(file))) << file;
     // Nothing of the program's own lies beside the installed executable.
     EXPECT_FALSE(QFileInfo::exists(prefix() + QStringLiteral("/bin/cabinet.so")));

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 
 #include "cli/privatefolder.h"
+#include "cabinet/cabdirectory.h"
 #include "cabinet/cabfiles.h"
 #include "platform/files/filenames.h"
 
@@ -21,6 +22,10 @@ struct ListedFile
     QString name;
     qint64 size = 0;
     QDateTime date; // invalid when the stored words are no date
+    // From the cabinet's own records; folder -1 when they were not found.
+    QStringList attributes;
+    QString method;
+    int folder = -1;
 };
 
 struct Listing
@@ -30,8 +35,34 @@ struct Listing
     QString title;
     QString id;
     QList<ListedFile> files;
+    std::optional<CabinetDirectory> directory;
     QString error; // empty when the whole package was read
 };
+
+// Each listed file's attributes, folder and the folder's compression, from
+// the cabinet's records.  The module lists the files in the order of those
+// records but leaves out those continued from a previous cabinet and any it
+// refused, so each entry is matched to the next record of its name and size.
+void addRecords(Listing &listing)
+{
+    const CabinetDirectory &directory = *listing.directory;
+    qsizetype next = 0;
+    for (ListedFile &file : listing.files) {
+        for (qsizetype i = next; i < directory.files.size(); ++i) {
+            const CabinetDirectory::File &record = directory.files[i];
+            if (record.folder == CabinetDirectory::kContinuedFromPrevious
+                || record.folder == CabinetDirectory::kContinuedBothWays || record.name != file.name
+                || qint64(record.size) != file.size)
+                continue;
+            file.attributes = CabinetDirectory::attributeNames(record.attributes);
+            file.folder = directory.folderOf(record);
+            if (file.folder >= 0)
+                file.method = CabinetDirectory::methodName(directory.folders[file.folder].compression);
+            next = i + 1;
+            break;
+        }
+    }
+}
 
 // [General] of the package's Content.ini, read from a private copy: the
 // package is unpacked into a folder of its own that is removed afterwards.
@@ -67,11 +98,14 @@ Listing listPackage(const QString &package)
     TCABFile cabinet;
     cabinet.setCABFile(platform::absoluteFileName(package));
     cabinet.ReadContents();
+    listing.directory = readCabinetDirectory(platform::absoluteFileName(package));
     const TCABFileContents &contents = *cabinet.CABFileContents();
     for (int i = 0; i < contents.Count(); ++i) {
         const TCABFileEntry &entry = *contents.Items(i);
-        listing.files.append({entry.Name, entry.Size, entry.DateTime});
+        listing.files.append({entry.Name, entry.Size, entry.DateTime, {}, {}, -1});
     }
+    if (listing.directory)
+        addRecords(listing);
     if (cabinet.LastFailure() != TCABFile::Failure::None) {
         listing.error = cabinet.ErrorString();
         return listing;
@@ -121,11 +155,16 @@ QJsonObject toJson(const Listing &listing)
 {
     QJsonArray files;
     for (const ListedFile &file : listing.files) {
+        const bool recorded = file.folder >= 0;
         files.append(QJsonObject{
             {QStringLiteral("name"), file.name},
             {QStringLiteral("size"), file.size},
             {QStringLiteral("date"), file.date.isValid() ? QJsonValue(file.date.toString(Qt::ISODate))
                                                          : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("attributes"), recorded ? QJsonValue(QJsonArray::fromStringList(file.attributes))
+                                                    : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("method"), recorded ? QJsonValue(file.method) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("folder"), recorded ? QJsonValue(file.folder) : QJsonValue(QJsonValue::Null)},
         });
     }
     QJsonObject object{
@@ -134,7 +173,23 @@ QJsonObject toJson(const Listing &listing)
         {QStringLiteral("title"), listing.title},
         {QStringLiteral("id"), listing.id},
         {QStringLiteral("files"), files},
+        {QStringLiteral("setId"), QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("index"), QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("totals"), QJsonValue(QJsonValue::Null)},
     };
+    if (const std::optional<CabinetDirectory> &directory = listing.directory) {
+        qint64 bytes = 0;
+        for (const CabinetDirectory::File &record : directory->files)
+            bytes += record.size;
+        object.insert(QStringLiteral("setId"), directory->setId);
+        object.insert(QStringLiteral("index"), directory->index);
+        object.insert(QStringLiteral("totals"), QJsonObject{
+                                                    {QStringLiteral("files"), directory->files.size()},
+                                                    {QStringLiteral("folders"), directory->folders.size()},
+                                                    {QStringLiteral("size"), bytes},
+                                                    {QStringLiteral("cabinetSize"), qint64(directory->cabinetSize)},
+                                                });
+    }
     if (!listing.error.isEmpty())
         object.insert(QStringLiteral("error"), listing.error);
     return object;

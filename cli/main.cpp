@@ -24,7 +24,9 @@ const QList<Command> &commands()
               "Lists the files stored in each package (name, size, date and time) and\n"
               "the collection, title and ID from its Content.ini.  A date is the\n"
               "cabinet's own local time, without a time zone; it is not UTC.\n\n"
-              "  --json       write one JSON array for scripts, an object per package\n"
+              "  --json       write one JSON array for scripts, an object per package;\n"
+              "               it gives each file's attributes, folder and compression\n"
+              "               too, and the cabinet's set ID, index and totals\n"
               "  -h, --help   show this help")},
          QStringLiteral("list the files and the description of packages"), runList},
         {{QStringLiteral("extract"), QStringLiteral("[--media [--kind KIND]] PACKAGE DIR"),

@@ -1,9 +1,11 @@
 /*
  * fuzz_component.cpp - the cabinet component over a package of any bytes:
- * ReadContents, then Decompress into a working folder.  Afterwards nothing
+ * ReadContents, then Decompress into a working folder, and the cabinet's
+ * records read on their own as a listing reads them.  Afterwards nothing
  * may exist outside the working folder but the package itself, nothing in
  * it may be a link, and no listed size may be negative.
  */
+#include "cabinet/cabdirectory.h"
 #include "cabinet/cabfiles.h"
 #include "cabinet/cabinetmessages.h"
 #include "fuzzcheck.h"
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString work = base + QStringLiteral("/work");
     FUZZ_CHECK(QDir().mkpath(work));
     writeBytes(package, data, size);
+
+    if (const std::optional<CabinetDirectory> directory = readCabinetDirectory(package)) {
+        for (const CabinetDirectory::File &file : directory->files)
+            FUZZ_CHECK(directory->folderOf(file) < int(directory->folders.size()));
+    }
 
     TCABFile cab;
     cab.setLibraryPath(QStringLiteral(QUILLBOX_BIN_DIR "/cabinet.so"));

@@ -4,6 +4,7 @@
 
 #include "platform/files/folderlock.h"
 #include "sharedfolder.h"
+#include "cablib/fdi/cabcraft.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -207,6 +208,102 @@ TEST_F(CliTest, ListShowsStoredFilesAndTheDescription)
     EXPECT_EQ(QDir(m_home.path()).entryList(QDir::Files), QStringList{QStringLiteral("summer.imf")});
     EXPECT_TRUE(QDir(path(QStringLiteral("run"))).isEmpty());
     EXPECT_TRUE(QDir(path(QStringLiteral("tmp"))).isEmpty());
+}
+
+// What 7z -slt, gcab -l and cabextract -l show beside the names: each file's
+// attributes, folder and that folder's compression, the cabinet's set and
+// its totals, read from the cabinet's own records.
+TEST_F(CliTest, ListJsonGivesAttributesMethodsFoldersAndTheSet)
+{
+    struct FileRow
+    {
+        const char *name;
+        QStringList attributes;
+        const char *method;
+        int folder;
+    };
+    struct Row
+    {
+        const char *what;
+        QString cabinet;
+        int setId, index, folders;
+        std::vector<FileRow> files;
+        int totalFiles; // the cabinet's, with any continued from the one before
+    };
+    using L = QStringList;
+    // Two folders, stored and MSZIP, of a set's third cabinet; a UTF-8 name.
+    cabcraft::Cabinet set;
+    set.setID = 4242;
+    set.cabinetIndex = 2;
+    set.folders = {cabcraft::Folder(cabcraft::kStored), cabcraft::Folder(cabcraft::kMszip)};
+    set.files = {{"read.txt", "r", 0, 0x30D5, 0x4BC0, 0x21},
+                 {"secret.sys", "s", 1, 0x30D5, 0x4BC0, 0x06},
+                 {"run.exe", "x", 1, 0x30D5, 0x4BC0, 0x40},
+                 {"\xc5\x81\xc3\xb3" "d\xc5\xba.txt", "u", 0, 0x30D5, 0x4BC0, 0xA0}};
+    writeFile(path(QStringLiteral("set.cab")), QByteArray::fromStdString(cabcraft::build(set)));
+    // A cabinet whose first file goes on from the one before: not listed,
+    // but counted in the cabinet's totals.
+    cabcraft::Cabinet continued;
+    continued.setID = 7;
+    continued.cabinetIndex = 1;
+    continued.previous = {{"first.cab", "Disk 1"}};
+    continued.files = {{"tail.bin", "ttt", 0}, {"whole.txt", "w", 0}};
+    continued.files[0].storedFolderIndex = 0xFFFD;
+    writeFile(path(QStringLiteral("continued.cab")), QByteArray::fromStdString(cabcraft::build(continued)));
+    // Our own build with LZX.
+    writeFile(path(QStringLiteral("in/a.txt")), QByteArray(100000, 'a'));
+    ASSERT_EQ(run({QStringLiteral("build"), QStringLiteral("--compression"), QStringLiteral("lzx:17"), path(QStringLiteral("in")),
+                   path(QStringLiteral("lzx.cab"))}).status, 0);
+
+    const std::vector<Row> rows = {
+        {"two folders of a set", path(QStringLiteral("set.cab")), 4242, 2, 2,
+         {{"read.txt", L{"readonly", "archive"}, "none", 0},
+          {"secret.sys", L{"hidden", "system"}, "mszip", 1},
+          {"run.exe", L{"execute"}, "mszip", 1},
+          {"\u0141\u00f3d\u017a.txt", L{"archive", "utf8-name"}, "none", 0}},
+         4},
+        {"continued from the cabinet before", path(QStringLiteral("continued.cab")), 7, 1, 1,
+         {{"whole.txt", L{"archive"}, "mszip", 0}}, 2},
+        {"built with LZX", path(QStringLiteral("lzx.cab")), 12345, 0, 1, {{"a.txt", L{}, "lzx:17", 0}}, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const CliRun json = run({QStringLiteral("list"), QStringLiteral("--json"), row.cabinet});
+        const QJsonArray listings = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        ASSERT_EQ(listings.size(), 1) << json.out.toStdString();
+        const QJsonObject listed = listings.at(0).toObject();
+        EXPECT_EQ(listed[QStringLiteral("setId")].toInt(-1), row.setId);
+        EXPECT_EQ(listed[QStringLiteral("index")].toInt(-1), row.index);
+        const QJsonObject totals = listed[QStringLiteral("totals")].toObject();
+        EXPECT_EQ(totals[QStringLiteral("folders")].toInt(), row.folders);
+        EXPECT_EQ(totals[QStringLiteral("files")].toInt(), row.totalFiles);
+        EXPECT_EQ(totals[QStringLiteral("cabinetSize")].toInteger(), QFileInfo(row.cabinet).size());
+        const QJsonArray files = listed[QStringLiteral("files")].toArray();
+        ASSERT_EQ(files.size(), qsizetype(row.files.size())) << json.out.toStdString();
+        qint64 listedBytes = 0;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QJsonObject file = files.at(i).toObject();
+            const FileRow &expected = row.files[size_t(i)];
+            EXPECT_EQ(file[QStringLiteral("name")].toString(), QString::fromUtf8(expected.name));
+            QStringList attributes;
+            for (const QJsonValue &a : file[QStringLiteral("attributes")].toArray())
+                attributes << a.toString();
+            EXPECT_EQ(attributes, expected.attributes) << expected.name;
+            EXPECT_EQ(file[QStringLiteral("method")].toString(), QLatin1String(expected.method)) << expected.name;
+            EXPECT_EQ(file[QStringLiteral("folder")].toInt(-1), expected.folder) << expected.name;
+            listedBytes += file[QStringLiteral("size")].toInteger();
+        }
+        if (row.totalFiles == qsizetype(row.files.size())) {
+            EXPECT_EQ(totals[QStringLiteral("size")].toInteger(), listedBytes);
+        }
+    }
+    // Not a cabinet: the new members are there, and null.
+    writeFile(path(QStringLiteral("plain.imf")), "just text");
+    const QJsonObject plain = QJsonDocument::fromJson(run({QStringLiteral("list"), QStringLiteral("--json"),
+                                                           path(QStringLiteral("plain.imf"))}).out.toUtf8())
+                                  .array().at(0).toObject();
+    for (const char *member : {"setId", "index", "totals"})
+        EXPECT_TRUE(plain.contains(QLatin1String(member)) && plain[QLatin1String(member)].isNull()) << member;
 }
 
 // A package whose files cannot all be read is reported as damaged, never

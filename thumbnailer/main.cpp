@@ -136,9 +136,7 @@ int main(int argc, char *argv[])
     if (plan.source == thumbnail::Source::Page && !pagesAllowed)
         plan = thumbnail::planWithoutPage(scratch.path());
 
-    QImage picture;
-    switch (plan.source) {
-    case thumbnail::Source::Page: {
+    if (plan.source == thumbnail::Source::Page) {
         const int code = renderPage(plan.path, scratch.path(), output, size);
         // The picture is written and the unpacked copy goes now; the web
         // engine's orderly shutdown would only add a fifth to the run, and
@@ -147,16 +145,8 @@ int main(int argc, char *argv[])
         std::fflush(nullptr);
         ::_exit(code);
     }
-    case thumbnail::Source::Picture: {
-        QImageReader reader(plan.path); // the first frame of an animation
-        picture = thumbnail::fitted(reader.read(), size);
-        if (picture.isNull())
-            return fail(QStringLiteral("%1: %2").arg(QFileInfo(plan.path).fileName(), reader.errorString()));
-        break;
-    }
-    case thumbnail::Source::Icon:
-        picture = thumbnail::icon(size);
-        break;
-    }
+    const QImage picture = thumbnail::draw(plan, size, error);
+    if (picture.isNull())
+        return fail(error);
     return thumbnail::save(picture, output, error) ? Written : fail(error);
 }

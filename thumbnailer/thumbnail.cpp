@@ -1,5 +1,7 @@
 #include "thumbnail.h"
 
+#include "soundpicture.h"
+
 #include "cabinet/cabfiles.h"
 #include "content/kinds.h"
 #include "content/selectpackage.h"
@@ -57,6 +59,43 @@ QString firstPicture(const QString &folder)
     return {};
 }
 
+// A skin without a thumbnail is best shown by its largest picture (its
+// background, as a rule, rather than a button); the first by name of those
+// alike.  Only the headers are read.
+QString largestPicture(const QString &folder)
+{
+    QString largest;
+    qint64 largestArea = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        QImageReader reader(file.filePath());
+        const QSize size = reader.canRead() ? reader.size() : QSize();
+        if (const qint64 area = qint64(size.width()) * size.height(); size.isValid() && area > largestArea) {
+            largest = file.filePath();
+            largestArea = area;
+        }
+    }
+    return largest;
+}
+
+// The sound a sound package plays: the one its Replace value names, else
+// its first sound by name.
+Plan soundPlan(const QString &folder)
+{
+    QString sound = inside(folder, content::replaceValue(folder));
+    if (sound.isEmpty()) {
+        const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.wav"), QStringLiteral("*.mid")},
+                                                               QDir::Files, QDir::Name | QDir::IgnoreCase);
+        if (!files.isEmpty())
+            sound = files.first().filePath();
+    }
+    if (sound.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        return {Source::Waveform, sound};
+    if (sound.endsWith(QStringLiteral(".mid"), Qt::CaseInsensitive))
+        return {Source::Notes, sound};
+    return {Source::Icon, {}};
+}
+
 Plan planFor(int kind, const QString &folder)
 {
     switch (kind) {
@@ -74,7 +113,11 @@ Plan planFor(int kind, const QString &folder)
     case content::kindSkin:
         if (const QString picture = known(folder, content::thumbnailGifName); !picture.isEmpty())
             return {Source::Picture, picture};
+        if (const QString picture = largestPicture(folder); !picture.isEmpty())
+            return {Source::Picture, picture};
         break;
+    case content::kindSound:
+        return soundPlan(folder);
     default:
         break;
     }
@@ -135,6 +178,31 @@ bool unpack(const QString &package, const QString &scratchFolder, Plan &plan, QS
     const int kind = content::kindForPackagePath(package).value_or(kindByContents(scratchFolder));
     plan = planFor(kind, scratchFolder);
     return true;
+}
+
+QImage draw(const Plan &plan, int size, QString &error)
+{
+    switch (plan.source) {
+    case Source::Picture: {
+        QImageReader reader(plan.path); // the first frame of an animation
+        QImage picture = fitted(reader.read(), size);
+        if (picture.isNull())
+            error = QStringLiteral("%1: %2").arg(QFileInfo(plan.path).fileName(), reader.errorString());
+        return picture;
+    }
+    case Source::Waveform:
+        if (QImage picture = waveformPicture(plan.path, size); !picture.isNull())
+            return picture;
+        break;
+    case Source::Notes:
+        if (QImage picture = notesPicture(plan.path, size); !picture.isNull())
+            return picture;
+        break;
+    case Source::Page:
+    case Source::Icon:
+        break;
+    }
+    return icon(size);
 }
 
 QImage fitted(const QImage &image, int size)

@@ -7,15 +7,22 @@
 
 namespace thumbnail {
 
-// What a package shows: a Skin its Thumbnail.gif, a Letter or an Ecard its
-// page, an Animation its first frame, a Sound the program's icon.
-enum class Source { Picture, Page, Icon };
+// What a package shows: a Skin its Thumbnail.gif, else the largest of its
+// own pictures; a Letter or an Ecard its page; an Animation its first
+// frame; a Sound its recording's waveform or its MIDI file's notes.  The
+// program's icon stands in where there is nothing to draw.
+enum class Source { Picture, Page, Waveform, Notes, Icon };
 
 struct Plan
 {
     Source source = Source::Icon;
-    QString path; // the picture or page in the unpacked copy
+    QString path; // the picture, page or sound in the unpacked copy
 };
+
+// The picture the plan asks for at `size`, for every source but a page; a
+// sound that cannot be drawn (a WAV in a compressed format) gets the icon.
+// Null with `error` set when a picture cannot be read.
+QImage draw(const Plan &plan, int size, QString &error);
 
 // Unpacks `package` into `scratchFolder` (which must be empty and private)
 // and decides what it shows.  The kind comes from the name as Select takes

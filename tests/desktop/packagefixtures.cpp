@@ -1,5 +1,7 @@
 #include "packagefixtures.h"
 
+#include "data/soundfixtures.h"
+
 #include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
 
@@ -111,7 +113,7 @@ void writePackage(int kind, const QString &path)
         break;
     case content::kindSound:
         cabinet.files = {{"Content.ini", ini("Bells", "Ding", "[$\\]\r\nReplace=ding.wav\r\n")},
-                         {"ding.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16)}};
+                         {"ding.wav", soundfixtures::sineWav(0.3, 8000).toStdString()}};
         break;
     case content::kindAnimation:
         cabinet.files = {{"Content.ini", ini("Insects", "Butterfly", "[$\\]\r\nReplace=wings.gif\r\n")},

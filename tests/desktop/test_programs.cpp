@@ -144,6 +144,12 @@ TEST_F(ThumbnailerTest, EveryKindGivesAPictureOfTheRequestedSizeAndNothingElse)
             ASSERT_TRUE(result.finished);
             EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
             expectPicture(path(name), size);
+            // A sound shows its waveform on a card wider than high, not the
+            // square icon.
+            if (c.kind == content::kindSound) {
+                const QImage wave(path(name));
+                EXPECT_LT(wave.height(), wave.width());
+            }
             expected << name;
         }
     }

@@ -9,6 +9,8 @@
 // window.  Each navigation gets a fresh page with a renderer of its own, so a
 // page that pins its renderer cannot hold up the next one, and a page whose
 // scripts stop it responding is replaced after a few seconds.
+#include "content/renderersandbox.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -29,21 +31,6 @@ namespace content {
 // starts, so this must run before the first page or profile is made; the
 // program and every test program call it before the application object.
 void preparePreviewEngine();
-
-// Whether the web engine's renderer, which parses every package's page, may
-// run here.  As root Chromium cannot use its sandbox, and a renderer bug
-// would then run a package's code as root; like other Chromium-based
-// programs Quillbox never switches the sandbox off on its own.
-enum class RendererSandbox {
-    On,         // an ordinary user: the renderer runs in its sandbox
-    OffAsAsked, // root with --no-sandbox or QTWEBENGINE_DISABLE_SANDBOX: it runs without
-    Refused,    // root without either: no page may be rendered
-};
-// Decides, and for OffAsAsked sets QTWEBENGINE_DISABLE_SANDBOX, which the
-// engine needs as root; call before preparePreviewEngine.
-RendererSandbox decideRendererSandbox(bool noSandboxAsked);
-// The same decision without touching the environment, for tests.
-RendererSandbox rendererSandboxFor(bool isRoot, bool noSandboxAsked, bool variableSet);
 
 // True when the preview may load `url`: a local file or folder inside one of
 // `folders` (compared after links and "../" are resolved), or data: and

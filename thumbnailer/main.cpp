@@ -2,21 +2,22 @@
 // mail client's content packages (installed with quillbox.thumbnailer).  It
 // never shows a window, gives up after a time limit whatever it is waiting
 // for, and writes nothing but OUTPUT and a private unpacked copy of the
-// package, which it removes.
+// package, which it removes.  A letter's page is drawn by the page service
+// (quillbox-thumbnail-pages beside the cabinet module), which it starts when
+// none runs; everything else it draws itself.
+#include "pageclient.h"
 #include "thumbnail.h"
 
-#include "content/view/previewsandbox.h"
+#include "content/renderersandbox.h"
 #include "platform/files/filenames.h"
 #include "platform/files/signalcleanup.h"
+#include "platform/system.h"
 
-#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
-#include <QImageReader>
+#include <QCoreApplication>
+#include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QUrl>
-#include <QWebEngineView>
 
 #include <csignal>
 #include <cstdio>
@@ -25,16 +26,11 @@
 
 namespace {
 
-// The event loop stops waiting for a page after this long ...
+// The wait for a page ends after this long ...
 constexpr int softLimitMs = 6000;
 // ... and the process ends after this long whatever it is doing (a cabinet
 // that takes forever to unpack included).
 constexpr unsigned hardLimitSeconds = 10;
-// The size the page is laid out at before it is scaled down.
-constexpr int pageWidth = 800;
-constexpr int pageHeight = 600;
-// A page whose load finished may need a moment more to paint.
-constexpr int paintRetryMs = 50;
 constexpr int largestSize = 2048;
 
 enum ExitCode { Written = 0, Failed = 1, Usage = 2, TimedOut = 3 };
@@ -54,45 +50,21 @@ int fail(const QString &message, int code = Failed)
     return code;
 }
 
-// Lays the page out offscreen in the preview's sandbox (the unpacked copy
-// is the only folder it may read, its scripts stay off) and grabs it once
-// it has painted something.
-int renderPage(const QString &page, const QString &folder, const QString &output, int size)
+// The page drawn by the service, written to `output` as it came.
+int renderPage(const QString &page, const QString &folder, const QString &output, int size, bool unsandboxed)
 {
-    QWebEngineView view;
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    auto *sandboxed = new content::PreviewPage({folder}, false, &view);
-    view.setPage(sandboxed);
-    view.resize(pageWidth, pageHeight);
-    view.show();
-
-    int code = TimedOut;
+    const QString service = platform::moduleFolder() + QStringLiteral("quillbox-thumbnail-pages");
     QString error;
-    QTimer grabber;
-    grabber.setInterval(paintRetryMs);
-    QObject::connect(&grabber, &QTimer::timeout, &view, [&] {
-        const QImage picture = view.grab().toImage();
-        if (thumbnail::isBlank(picture))
-            return;
-        grabber.stop();
-        code = thumbnail::save(thumbnail::fitted(picture, size), output, error) ? Written : Failed;
-        QCoreApplication::exit();
-    });
-    QObject::connect(sandboxed, &QWebEnginePage::loadFinished, &view, [&](bool ok) {
-        if (!ok) {
-            code = Failed;
-            error = QStringLiteral("the page does not load");
-            QCoreApplication::exit();
-            return;
-        }
-        grabber.start();
-    });
-    QTimer::singleShot(softLimitMs, &view, [] { QCoreApplication::exit(); });
-    sandboxed->load(QUrl::fromLocalFile(page));
-    QCoreApplication::exec();
-    if (code == TimedOut)
-        return fail(QStringLiteral("the page did not paint in time"), TimedOut);
-    return code == Written ? Written : fail(error);
+    const std::optional<thumbnail::PageReply> reply = thumbnail::askPageService(
+        {page, folder, size}, unsandboxed, service, QDeadlineTimer(softLimitMs), error);
+    if (!reply)
+        return fail(error, error.contains(QStringLiteral("in time")) ? TimedOut : Failed);
+    if (!reply->drawn)
+        return fail(QString::fromUtf8(reply->bytes));
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reply->bytes) != reply->bytes.size() || !file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    return Written;
 }
 
 } // namespace
@@ -117,10 +89,8 @@ int main(int argc, char *argv[])
 
     // Never a window on the user's screen, and no display needed at all.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool pagesAllowed = content::decideRendererSandbox(noSandbox) != content::RendererSandbox::Refused;
-    content::preparePreviewEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    const content::RendererSandbox sandbox = content::decideRendererSandbox(noSandbox);
+    QCoreApplication app(argc, argv);
 
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/quillbox-thumbnailer-XXXXXX"));
     if (!scratch.isValid())
@@ -133,18 +103,11 @@ int main(int argc, char *argv[])
     QString error;
     if (!thumbnail::unpack(input, scratch.path(), plan, error))
         return fail(error);
-    if (plan.source == thumbnail::Source::Page && !pagesAllowed)
+    if (plan.source == thumbnail::Source::Page && sandbox == content::RendererSandbox::Refused)
         plan = thumbnail::planWithoutPage(scratch.path());
 
-    if (plan.source == thumbnail::Source::Page) {
-        const int code = renderPage(plan.path, scratch.path(), output, size);
-        // The picture is written and the unpacked copy goes now; the web
-        // engine's orderly shutdown would only add a fifth to the run, and
-        // its renderer ends with this process.
-        scratch.remove();
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
+    if (plan.source == thumbnail::Source::Page)
+        return renderPage(plan.path, scratch.path(), output, size, sandbox == content::RendererSandbox::OffAsAsked);
     const QImage picture = thumbnail::draw(plan, size, error);
     if (picture.isNull())
         return fail(error);

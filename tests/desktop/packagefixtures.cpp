@@ -5,7 +5,9 @@
 #include "cablib/fdi/cabcraft.h"
 #include "content/kinds.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 
@@ -126,6 +128,28 @@ void writePackage(int kind, const QString &path)
     default:
         throw std::invalid_argument("no such kind");
     }
+    write(path, cabinet);
+}
+
+void writeColouredLetter(const QString &path, const QString &colour)
+{
+    const std::string page = "<HTML><BODY bgColor=" + colour.toStdString()
+                             + " leftMargin=0 topMargin=0>"
+                               "<DIV style=\"BACKGROUND-IMAGE: url(tile.jpg); WIDTH: 400px; HEIGHT: 300px\"></DIV>"
+                               "</BODY></HTML>";
+    cabcraft::Cabinet cabinet;
+    // A picture large enough that the engine decodes it after it has
+    // painted the page's colour: a half-painted letter lacks it.
+    QImage tile(400, 300, QImage::Format_RGB32);
+    tile.fill(Qt::red);
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = tile.width() / 2; x < tile.width(); ++x)
+            tile.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "JPG", 95);
+    cabinet.files = {{"Content.ini", ini("Colours", "Letter")}, {"Flavor.htm", page}, {"tile.jpg", jpeg.toStdString()}};
     write(path, cabinet);
 }
 

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -19,7 +20,9 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,10 +104,67 @@ void writeBytes(const QString &file, const QByteArray &bytes)
 
 const QString thumbnailer = QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-thumbnailer");
 
+// The page services running for a session: the processes of that program
+// whose runtime folder is the session's.
+QList<pid_t> pageServicesOf(const QString &session)
+{
+    const QByteArray runtime = "XDG_RUNTIME_DIR=" + QFile::encodeName(session + QStringLiteral("/xdg_runtime_dir"));
+    QList<pid_t> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const pid_t pid = pid_t(entry.toInt(&isNumber));
+        if (!isNumber)
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid)), environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!command.open(QIODevice::ReadOnly) || !environment.open(QIODevice::ReadOnly))
+            continue;
+        if (command.readAll().split('\0').value(0).endsWith("/quillbox-thumbnail-pages")
+            && environment.readAll().split('\0').contains(runtime))
+            found << pid;
+    }
+    return found;
+}
+
+// Waits until `done` holds or `ms` have passed.
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Ends the page services a test's thumbnails started in `session`, and
+// waits until they are gone.
+void endPageServices(const QString &session)
+{
+    for (const pid_t pid : pageServicesOf(session))
+        ::kill(pid, SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return pageServicesOf(session).isEmpty(); }));
+}
+
+// The session's files but the lock the page service leaves in its runtime
+// folder for the next one.
+QStringList filesButServiceLock(const QString &session)
+{
+    QStringList files = filesUnder(session);
+    files.removeIf([](const QString &file) {
+        return file.startsWith(QStringLiteral("xdg_runtime_dir/quillbox-thumbnail-pages")) && file.endsWith(QStringLiteral(".lock"));
+    });
+    return files;
+}
+
 class ThumbnailerTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out")))); }
+    // The page service a test started ends with the test, and with it its
+    // socket.
+    void TearDown() override { endPageServices(); }
+    void endPageServices() { ::endPageServices(path(QStringLiteral("session"))); }
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
     ProgramRun thumbnail(const QString &input, const QString &output, int size)
     {
@@ -155,7 +215,8 @@ TEST_F(ThumbnailerTest, EveryKindGivesAPictureOfTheRequestedSizeAndNothingElse)
     }
     // The session's home, caches and temporary folder stay empty: the
     // unpacked copies are gone and the web engine kept nothing.
-    EXPECT_EQ(filesUnder(path(QStringLiteral("session"))), QStringList());
+    endPageServices();
+    EXPECT_EQ(filesButServiceLock(path(QStringLiteral("session"))), QStringList());
     QStringList outputs;
     for (const QString &file : filesUnder(path(QStringLiteral("out"))))
         outputs << QStringLiteral("out/") + file;
@@ -189,7 +250,8 @@ TEST_F(ThumbnailerTest, HostileOrBrokenInputFailsCleanly)
     ASSERT_TRUE(escaped.finished);
     QDirIterator it(m_dir.path(), {QStringLiteral("escaped.txt")}, QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
-    EXPECT_EQ(filesUnder(path(QStringLiteral("session"))), QStringList());
+    endPageServices();
+    EXPECT_EQ(filesButServiceLock(path(QStringLiteral("session"))), QStringList());
 
     // Input that is no package, a missing file, a folder and bad sizes:
     // an error, and no output at all.
@@ -227,7 +289,142 @@ TEST_F(ThumbnailerTest, HostileOrBrokenInputFailsCleanly)
         EXPECT_EQ(result.exitCode, c.exitCode) << result.output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(output));
     }
-    EXPECT_EQ(filesUnder(path(QStringLiteral("session"))), QStringList());
+    endPageServices();
+    EXPECT_EQ(filesButServiceLock(path(QStringLiteral("session"))), QStringList());
+}
+
+// How much of a picture is near `colour`, as a share of its pixels.
+double shareOf(const QImage &image, const QColor &colour)
+{
+    qint64 near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                        + std::abs(c.blue() - colour.blue()) < 60;
+        }
+    return double(near) / (qint64(image.width()) * image.height());
+}
+
+// Letters drawn one after another by one page service: each thumbnail is
+// that letter, whole (its picture as well as its colour), never the letter
+// before nor a letter half painted.
+TEST_F(ThumbnailerTest, LettersOneAfterAnotherEachShowThemselvesWhole)
+{
+    const QStringList colours = {QStringLiteral("#00c000"), QStringLiteral("#ffe000"), QStringLiteral("#00c0c0"),
+                                 QStringLiteral("#c000c0"), QStringLiteral("#808080")};
+    for (const QString &colour : colours)
+        writeColouredLetter(path(QStringLiteral("letters/%1.imf").arg(colour.mid(1))), colour);
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < colours.size(); ++i) {
+            SCOPED_TRACE(colours[i].toStdString() + " round " + std::to_string(round));
+            const QString output = path(QStringLiteral("out/%1-%2.png").arg(colours[i].mid(1)).arg(round));
+            const ProgramRun result = run(thumbnailer, {QStringLiteral("--no-sandbox"),
+                                                        path(QStringLiteral("letters/%1.imf").arg(colours[i].mid(1))),
+                                                        output, QStringLiteral("128")},
+                                          sessionIn(path(QStringLiteral("session"))));
+            ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+            const QImage picture(output);
+            ASSERT_FALSE(picture.isNull());
+            // The page's colour below the picture, the picture's red and
+            // blue at the top left, and none of the other letters' colours.
+            EXPECT_GT(shareOf(picture, QColor(colours[i])), 0.3);
+            EXPECT_GT(shareOf(picture, Qt::red), 0.1);
+            EXPECT_GT(shareOf(picture, Qt::blue), 0.1);
+            for (qsizetype j = 0; j < colours.size(); ++j) {
+                if (j != i) {
+                    EXPECT_LT(shareOf(picture, QColor(colours[j])), 0.01) << colours[j].toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(pageServicesOf(path(QStringLiteral("session"))).size(), 1);
+}
+
+// The shared samples' letters drawn in one order and then in the other: the
+// same picture each time.  A letter grabbed before its pictures are painted,
+// or while the letter before still shows, would differ.
+TEST_F(ThumbnailerTest, SampleLettersLookTheSameInEitherOrder)
+{
+    const QString samples = QStringLiteral(QUILLBOX_SHARED_DIR "/samples");
+    QUILLBOX_REQUIRE_SHARED(QFileInfo(samples).isDir(), "the shared samples are missing");
+    QStringList letters;
+    for (const char *kind : {"Letter", "Ecard"})
+        for (const QString &name : QDir(samples + u'/' + QLatin1String(kind)).entryList({QStringLiteral("*.imf")}, QDir::Files))
+            letters << samples + u'/' + QLatin1String(kind) + u'/' + name;
+    ASSERT_GE(letters.size(), 3);
+    QMap<QString, QImage> first;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype k = 0; k < letters.size(); ++k) {
+            const QString letter = letters[round == 0 ? k : letters.size() - 1 - k];
+            SCOPED_TRACE(letter.toStdString());
+            const QString output = path(QStringLiteral("out/sample.png"));
+            const ProgramRun result = run(thumbnailer, {QStringLiteral("--no-sandbox"), letter, output, QStringLiteral("128")},
+                                          sessionIn(path(QStringLiteral("session"))));
+            ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+            const QImage picture = QImage(output).convertToFormat(QImage::Format_ARGB32);
+            if (round == 0)
+                first.insert(letter, picture);
+            else if (picture != first.value(letter)) {
+                ADD_FAILURE() << "differs from its first picture";
+                first.value(letter).save(path(QStringLiteral("out/first.png")));
+                picture.save(QStringLiteral("/tmp/either-%1.png").arg(QFileInfo(letter).baseName()));
+                first.value(letter).save(QStringLiteral("/tmp/either-%1-first.png").arg(QFileInfo(letter).baseName()));
+            }
+        }
+    }
+}
+
+// Thumbnailers started at once with no service running: one service starts
+// and draws for all of them; one that was killed leaves a socket that the
+// next start clears; an idle one ends and takes its socket with it.
+TEST_F(ThumbnailerTest, OnePageServiceStartsForManyAndEndsWhenIdle)
+{
+    const QString session = path(QStringLiteral("session"));
+    const QProcessEnvironment environment = sessionIn(session);
+    const QStringList colours = {QStringLiteral("#00c000"), QStringLiteral("#ffe000"), QStringLiteral("#00c0c0"),
+                                 QStringLiteral("#c000c0")};
+    std::vector<std::unique_ptr<QProcess>> thumbnailers;
+    for (const QString &colour : colours) {
+        writeColouredLetter(path(QStringLiteral("letters/%1.imf").arg(colour.mid(1))), colour);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(thumbnailer, {QStringLiteral("--no-sandbox"), path(QStringLiteral("letters/%1.imf").arg(colour.mid(1))),
+                                     path(QStringLiteral("out/%1.png").arg(colour.mid(1))), QStringLiteral("96")});
+        thumbnailers.push_back(std::move(process));
+    }
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        ASSERT_TRUE(thumbnailers[size_t(i)]->waitForFinished(30000));
+        EXPECT_EQ(thumbnailers[size_t(i)]->exitCode(), 0) << thumbnailers[size_t(i)]->readAllStandardError().toStdString();
+        EXPECT_GT(shareOf(QImage(path(QStringLiteral("out/%1.png").arg(colours[i].mid(1)))), QColor(colours[i])), 0.3);
+    }
+    const QList<pid_t> services = pageServicesOf(session);
+    ASSERT_EQ(services.size(), 1);
+    const QString socket = session + QStringLiteral("/xdg_runtime_dir/quillbox-thumbnail-pages-no-sandbox");
+    EXPECT_EQ(QFileInfo(socket).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+
+    ::kill(services.first(), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return pageServicesOf(session).isEmpty(); }));
+    ASSERT_TRUE(QFileInfo::exists(socket)); // left behind
+    const ProgramRun again = run(thumbnailer, {QStringLiteral("--no-sandbox"), path(QStringLiteral("letters/00c000.imf")),
+                                               path(QStringLiteral("out/again.png")), QStringLiteral("96")}, environment);
+    EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_GT(shareOf(QImage(path(QStringLiteral("out/again.png"))), QColor(0, 0xc0, 0)), 0.3);
+    endPageServices();
+
+    // Started as the thumbnailer starts it, but quick to give up.
+    QProcess service;
+    service.setProcessEnvironment(environment);
+    service.start(QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-thumbnail-pages"),
+                  {QStringLiteral("--no-sandbox"), QStringLiteral("--idle-ms"), QStringLiteral("300")});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socket); }));
+    const ProgramRun drawn = run(thumbnailer, {QStringLiteral("--no-sandbox"), path(QStringLiteral("letters/ffe000.imf")),
+                                               path(QStringLiteral("out/idle.png")), QStringLiteral("96")}, environment);
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.output.toStdString();
+    ASSERT_TRUE(service.waitForFinished(20000));
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(socket));
 }
 
 // The preview panel's bottom edge: the pages' gradient ends in #eaf4ff, the
@@ -249,6 +446,8 @@ protected:
                                 QProcessEnvironment::systemEnvironment(), 120000);
         ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
     }
+    // A thumbnail of a letter starts the installed page service.
+    void TearDown() override { endPageServices(session()); }
     QString prefix() const { return m_dir.filePath(QStringLiteral("prefix")); }
     QString session() const { return m_dir.filePath(QStringLiteral("session")); }
     // The session with the scratch prefix's data before the system's.
@@ -389,6 +588,7 @@ TEST(RootTest, TheRendererRunsWithoutItsSandboxOnlyWhenAsked)
     ASSERT_FALSE(picture.isNull());
     ASSERT_FALSE(page.isNull());
     EXPECT_NE(picture, page) << "without the sandbox no page is drawn";
+    endPageServices(dir.filePath(QStringLiteral("session")));
 }
 
 TEST(SecondStartTest, TheRunningWindowTakesThePackage)

@@ -423,22 +423,30 @@ TEST_F(ConvertTest, DamagedOrMissingPackagesAreRefusedAndKept)
 
 // On a terminal the batch shows a bar that fits the terminal's width, at
 // 30, 80 and 200 columns, and leaves nothing of itself on the screen: only
-// the packages' lines stay.  The terminal is tmux's, its screen read back.
+// the packages' lines stay, after the whole batch and after Ctrl-C halfway.
+// The terminal is tmux's, its screen read back.
 TEST_F(ConvertTest, TheProgressBarFitsTheTerminalAndLeavesNothingBehind)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty())
         GTEST_SKIP() << "tmux is not installed";
+    struct Row
+    {
+        int columns;
+        int packages;
+        bool interrupted;
+    };
     int round = 0;
-    for (const int columns : {30, 80, 200}) {
-        SCOPED_TRACE(columns);
+    for (const Row row : {Row{30, 4, false}, Row{80, 4, false}, Row{200, 4, false}, Row{80, 400, true}}) {
+        SCOPED_TRACE(std::to_string(row.columns) + (row.interrupted ? " interrupted" : ""));
+        ++round;
         QStringList packages;
-        for (int i = 1; i <= 4; ++i) {
-            const QString name = QStringLiteral("w%1-%2.imf").arg(columns).arg(i);
-            makeOwnPackage(name, QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{W-%1-%2}").arg(columns).arg(i));
+        for (int i = 1; i <= row.packages; ++i) {
+            const QString name = QStringLiteral("w%1-%2.imf").arg(round).arg(i);
+            makeOwnPackage(name, QStringLiteral("Old"), QStringLiteral("Name"), QStringLiteral("{W-%1-%2}").arg(round).arg(i));
             packages << name;
         }
-        const QString session = QStringLiteral("quillbox-progress-%1-%2").arg(QCoreApplication::applicationPid()).arg(++round);
-        const QString done = path(QStringLiteral("done-%1").arg(columns));
+        const QString session = QStringLiteral("quillbox-progress-%1-%2").arg(QCoreApplication::applicationPid()).arg(round);
+        const QString done = path(QStringLiteral("done-%1").arg(round));
         QStringList command{QStringLiteral("env")};
         for (const QString &name : m_environment.keys())
             command << name + u'=' + m_environment.value(name);
@@ -448,32 +456,56 @@ TEST_F(ConvertTest, TheProgressBarFitsTheTerminalAndLeavesNothingBehind)
         QStringList quoted;
         for (const QString &word : command)
             quoted << u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-        const QString script = QStringLiteral("cd '%1' && %2; touch '%3'; sleep 60").arg(m_home.path(), quoted.join(u' '), done);
+        // The shell outlives Ctrl-C (its trap runs once the program has
+        // ended), so that it can say the program is done.
+        const QString script =
+            QStringLiteral("trap true INT; cd '%1' && %2; touch '%3'; sleep 60").arg(m_home.path(), quoted.join(u' '), done);
         ASSERT_EQ(QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("new-session"),
-                                                             QStringLiteral("-d"), QStringLiteral("-x"), QString::number(columns),
+                                                             QStringLiteral("-d"), QStringLiteral("-x"), QString::number(row.columns),
                                                              QStringLiteral("-y"), QStringLiteral("20"), QStringLiteral("sh"),
                                                              QStringLiteral("-c"), script}),
                   0);
+        auto screenNow = [&] {
+            QProcess capture;
+            capture.start(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("capture-pane"), QStringLiteral("-p")});
+            capture.waitForFinished(10000);
+            return QString::fromUtf8(capture.readAllStandardOutput());
+        };
         QDeadlineTimer deadline(60000);
+        if (row.interrupted) {
+            // Ctrl-C once a package is through and the bar shows.
+            auto halfway = [&] {
+                const QString now = screenNow();
+                return now.contains(QStringLiteral(" -> ")) && now.contains(QStringLiteral("/%1").arg(row.packages));
+            };
+            while (!halfway() && !deadline.hasExpired())
+                QThread::msleep(20);
+            QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("send-keys"), QStringLiteral("C-c")});
+        }
         while (!QFile::exists(done) && !deadline.hasExpired())
             QThread::msleep(50);
         const bool finished = QFile::exists(done);
-        QProcess capture;
-        capture.start(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("capture-pane"), QStringLiteral("-p")});
-        capture.waitForFinished(10000);
-        const QString screen = QString::fromUtf8(capture.readAllStandardOutput());
+        const QString screen = screenNow();
         QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-L"), session, QStringLiteral("kill-server")});
         ASSERT_TRUE(finished) << screen.toStdString();
 
         QStringList lines = screen.split(u'\n');
         while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
             lines.removeLast();
-        // Four packages, each a line (long ones wrapped by the terminal),
+        // Each package converted a line (long ones wrapped by the terminal),
         // and nothing of the bar.
-        EXPECT_EQ(screen.count(QStringLiteral(" -> ")), 4) << screen.toStdString();
+        if (row.interrupted) {
+            EXPECT_LT(QDir(m_home.path()).entryList({QStringLiteral("w%1-*.imf").arg(round)}).size(), row.packages)
+                << "nothing was converted before Ctrl-C";
+            EXPECT_GT(QDir(m_home.path()).entryList({QStringLiteral("w%1-*.imf").arg(round)}).size(), 0)
+                << "the batch ended before Ctrl-C";
+        } else {
+            EXPECT_EQ(screen.count(QStringLiteral(" -> ")), row.packages) << screen.toStdString();
+        }
         for (const QString &line : lines) {
-            EXPECT_LE(line.size(), columns) << line.toStdString();
-            EXPECT_FALSE(line.contains(QStringLiteral("[#")) || line.contains(QStringLiteral("[.")) || line.contains(QStringLiteral("/4")))
+            EXPECT_LE(line.size(), row.columns) << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("[#")) || line.contains(QStringLiteral("[."))
+                         || line.contains(QStringLiteral("/%1").arg(row.packages)))
                 << screen.toStdString();
         }
     }

@@ -13,9 +13,9 @@
 #include "platform/files/signalcleanup.h"
 #include "platform/system.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QCoreApplication>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -55,10 +55,11 @@ int renderPage(const QString &page, const QString &folder, const QString &output
 {
     const QString service = platform::moduleFolder() + QStringLiteral("quillbox-thumbnail-pages");
     QString error;
+    bool timedOut = false;
     const std::optional<thumbnail::PageReply> reply = thumbnail::askPageService(
-        {page, folder, size}, unsandboxed, service, QDeadlineTimer(softLimitMs), error);
+        {page, folder, size}, unsandboxed, service, QDeadlineTimer(softLimitMs), error, timedOut);
     if (!reply)
-        return fail(error, error.contains(QStringLiteral("in time")) ? TimedOut : Failed);
+        return fail(error, timedOut ? TimedOut : Failed);
     if (!reply->drawn)
         return fail(QString::fromUtf8(reply->bytes));
     QSaveFile file(output);

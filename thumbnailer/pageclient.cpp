@@ -39,8 +39,9 @@ bool startService(const QString &program, bool noSandbox, qint64 &pid, QString &
 } // namespace
 
 std::optional<PageReply> askPageService(const PageRequest &request, bool noSandbox, const QString &serviceProgram,
-                                        QDeadlineTimer deadline, QString &error)
+                                        QDeadlineTimer deadline, QString &error, bool &timedOut)
 {
+    timedOut = false;
     const QString name = pageServiceSocket(noSandbox);
     QLocalSocket socket;
     if (!connect(socket, name)) {
@@ -54,6 +55,7 @@ std::optional<PageReply> askPageService(const PageRequest &request, bool noSandb
         while (!connect(socket, name)) {
             if (deadline.hasExpired() || afterEnd.hasExpired()) {
                 error = QStringLiteral("the page service did not start");
+                timedOut = deadline.hasExpired();
                 return std::nullopt;
             }
             if (afterEnd.isForever() && ::kill(pid_t(pid), 0) != 0)
@@ -66,8 +68,9 @@ std::optional<PageReply> askPageService(const PageRequest &request, bool noSandb
     while (true) {
         const int wait = deadline.isForever() ? -1 : int(std::max<qint64>(1, deadline.remainingTime()));
         if (!socket.waitForReadyRead(wait)) {
-            error = socket.state() == QLocalSocket::ConnectedState ? QStringLiteral("the page service did not answer in time")
-                                                                  : QStringLiteral("the page service ended without an answer");
+            timedOut = socket.state() == QLocalSocket::ConnectedState;
+            error = timedOut ? QStringLiteral("the page service did not answer in time")
+                             : QStringLiteral("the page service ended without an answer");
             return std::nullopt;
         }
         received += socket.readAll();

@@ -69,6 +69,7 @@ const QRgb markerRight = qRgb(0xfe, 0x01, 0xff);
 // A page whose probe never places its marker (it does not load whole) is
 // grabbed after this long, once it shows something.
 constexpr int probeLimitMs = 3000;
+constexpr int clearLimitMs = 1000;
 // Hides the letter shown, so that the view can be seen empty before the
 // next is loaded.
 const QString hideProbe = QStringLiteral("document.documentElement.style.setProperty('display', 'none', 'important'); true");
@@ -97,7 +98,6 @@ PageService::PageService(bool noSandbox, int idleMs, QObject *parent)
             emit idle();
     });
     m_limit.setSingleShot(true);
-    m_limit.setInterval(renderLimitMs);
     connect(&m_limit, &QTimer::timeout, this, [this] {
         if (m_current)
             finish({false, QByteArray("the page did not paint in time")});
@@ -203,7 +203,7 @@ void PageService::freshPage()
         m_page->deleteLater();
     m_page = page;
     m_lettersOnPage = 0;
-    m_limit.start();
+    m_limit.start(renderLimitMs);
     page->load(QUrl::fromLocalFile(m_blank.filePath(QStringLiteral("blank.htm"))));
 }
 
@@ -212,7 +212,8 @@ void PageService::clearPage()
 {
     m_pageReady = false;
     m_clearing = true;
-    m_limit.start();
+    // A letter that does not go within a second goes with its page.
+    m_limit.start(clearLimitMs);
     m_page->runJavaScript(hideProbe, QWebEngineScript::ApplicationWorld, [](const QVariant &) {});
     m_grabber.start();
 }
@@ -241,7 +242,7 @@ void PageService::next()
         ++m_job;
         ++m_lettersOnPage;
         m_page->guard().setFolders({m_current->request.folder});
-        m_limit.start();
+        m_limit.start(renderLimitMs);
         m_page->load(QUrl::fromLocalFile(m_current->request.page));
         // The probe tells when the letter has painted, from its first
         // moments on.

@@ -45,7 +45,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWebEngineView>
+#include <QWindow>
 
 // The form description lives in this static library; the call keeps its
 // resource object from being dropped by the linker.
@@ -143,12 +145,12 @@ void emptyDialogFileName(QFileDialog &dialog)
 
 } // namespace
 
-// ContentDialog with its file name emptied, started in `initialFolder` and
+// The Select dialog with its file name emptied, started in `initialFolder` and
 // shown modally: the chosen full path, or nothing when cancelled.  A typed
 // name of a file that does not exist is accepted and returned.
 std::optional<QString> TfrmMain::choosePackage(const QString &initialFolder)
 {
-    QFileDialog &dialog = *ContentDialog;
+    QFileDialog &dialog = *contentDialog();
     emptyDialogFileName(dialog);
     dialog.setDirectory(initialFolder);
     if (dialog.exec() != QDialog::Accepted)
@@ -211,9 +213,16 @@ void TfrmMain::createComponents()
 {
     CABFile = new TCABFile(this);
     CABFile->setObjectName(QStringLiteral("CABFile"));
-    ContentDialog = new QFileDialog(this);
-    ContentDialog->setObjectName(QStringLiteral("ContentDialog"));
-    content::configureContentDialog(*ContentDialog);
+}
+
+QFileDialog *TfrmMain::contentDialog()
+{
+    if (!m_contentDialog) {
+        m_contentDialog = new QFileDialog(this);
+        m_contentDialog->setObjectName(QStringLiteral("ContentDialog"));
+        content::configureContentDialog(*m_contentDialog);
+    }
+    return m_contentDialog;
 }
 
 // The components' streamed properties, set by name as the window's design
@@ -237,7 +246,8 @@ void TfrmMain::createPreviewPanel()
     ContentHtmlPanel->setGeometry(24, 24, 650, 353);
     // Package pages are untrusted: the panel reads local files of our own
     // folders only.
-    content::configurePreview(*ContentHtmlPanel, m_services.programFolder);
+    content::preparePreview(*ContentHtmlPanel, m_services.programFolder);
+    ContentHtmlPanel->hide();
 }
 
 void TfrmMain::createEdits()
@@ -311,6 +321,8 @@ bool TfrmMain::event(QEvent *event)
     // focus).  Queued, so an error box comes up over the shown window.
     if (event->type() == QEvent::Show && !m_shownOnce) {
         m_shownOnce = true;
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(this);
         QMetaObject::invokeMethod(this, [this] {
             if (becomesActiveForm(this))
                 runHandler([this] { FormActivate(); });
@@ -319,10 +331,32 @@ bool TfrmMain::event(QEvent *event)
     return QWidget::event(event);
 }
 
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TfrmMain::startPreview);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::startPreview()
+{
+    if (m_previewStarted)
+        return;
+    m_previewStarted = true;
+    // The page first, so that the view never makes one of its own.
+    content::navigatePreview(*ContentHtmlPanel, m_shownPreview);
+    ContentHtmlPanel->show();
+}
+
 void TfrmMain::showPreview(const QString &path)
 {
     m_shownPreview = path;
-    content::navigatePreview(*ContentHtmlPanel, path);
+    if (!m_previewStarted)
+        startPreview();
+    else
+        content::navigatePreview(*ContentHtmlPanel, path);
 }
 
 void TfrmMain::FormCreate()
@@ -332,7 +366,8 @@ void TfrmMain::FormCreate()
     btnStop->hide();
     btnZoom->show();
     ContentRadioGroup->setItemIndex(content::kindLetter);
-    showPreview(m_state.programFolder + QStringLiteral("Preview.htm"));
+    // Shown once the window is (startPreview).
+    m_shownPreview = m_state.programFolder + QStringLiteral("Preview.htm");
     fixFolders();
     // A Convert killed after writing the registry, before its package was in
     // place, left the old values in its journal: they go back now.

@@ -93,10 +93,14 @@ public:
     // The window's one cabinet component; its streamed properties come from
     // the window's form description.
     TCABFile *CABFile = nullptr;
-    QFileDialog *ContentDialog = nullptr;
+    // The Select dialog, made at the first Select: a file dialog takes a
+    // fifth of a second to make, which the window's first showing would
+    // otherwise wait for.
+    QFileDialog *contentDialog();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
 
@@ -105,6 +109,7 @@ private:
     void createEdits();
     void createButtons();
     void createComponents();
+    QFileDialog *m_contentDialog = nullptr;
     void loadFormDescription();
     void connectHandlers();
     void centreOnDesktop();
@@ -125,6 +130,11 @@ private:
     QString m_dialogFileName;
     QString m_shownPreview; // the page the preview was last sent to
     bool m_shownOnce = false;
+    // The preview starts (and the web engine with it) once the window is on
+    // the screen, or when a page is to be shown before: the window comes a
+    // fifth of a second sooner, its start page a moment after it.
+    void startPreview();
+    bool m_previewStarted = false;
     std::function<void(const QString &)> m_recentFileSink;
     std::optional<NoticePresenter> m_notices;
 };

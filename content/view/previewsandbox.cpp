@@ -442,13 +442,18 @@ PreviewSandbox &sandboxOf(QWebEngineView &view)
 
 } // namespace
 
-void configurePreview(QWebEngineView &view, const QString &programFolder, const QString &workingFolder)
+void preparePreview(QWebEngineView &view, const QString &programFolder, const QString &workingFolder)
 {
     PreviewSandbox *sandbox = PreviewSandbox::of(view);
     if (!sandbox)
         sandbox = new PreviewSandbox(view);
     sandbox->setFolders(previewFolders(programFolder, workingFolder));
-    sandbox->showEmptyPage();
+}
+
+void configurePreview(QWebEngineView &view, const QString &programFolder, const QString &workingFolder)
+{
+    preparePreview(view, programFolder, workingFolder);
+    sandboxOf(view).showEmptyPage();
 }
 
 void setPreviewFolders(QWebEngineView &view, const QString &programFolder, const QString &workingFolder)

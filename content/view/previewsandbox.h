@@ -141,9 +141,13 @@ private:
 extern const QString stoppedPageText;
 
 // Gives `view` a sandbox and a sandboxed page that may read the given
-// folders.  The window calls it once, when it is created; the folders and
-// the scripts switch may change later.  Scripts start off.
+// folders.  The folders and the scripts switch may change later.  Scripts
+// start off.
 void configurePreview(QWebEngineView &view, const QString &programFolder, const QString &workingFolder = {});
+// The same sandbox without a page: the first navigatePreview makes it, and
+// the web engine starts then rather than with the window.  Until then the
+// view must stay hidden, or it would make an unguarded page of its own.
+void preparePreview(QWebEngineView &view, const QString &programFolder, const QString &workingFolder = {});
 
 // Changes the folders whose files the view's sandbox may read.
 void setPreviewFolders(QWebEngineView &view, const QString &programFolder, const QString &workingFolder);

@@ -264,6 +264,10 @@ using AccessibilityTest = AppTest;
 TEST_F(AccessibilityTest, EveryControlIsNamedWithItsRoleAndHiddenOnesAreLeftOut)
 {
     auto window = makeWindow();
+    // The preview joins the window once it is shown.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ContentHtmlPanel->isHidden(); }));
     QAccessibleInterface *frame = accessible(window.get());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->role(), QAccessible::Window);

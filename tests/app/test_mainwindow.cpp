@@ -101,6 +101,12 @@ TEST_F(MainWindowTest, StartsAsLetterWithTheStartPageAndKindButtons)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillbox 2.05"));
     EXPECT_EQ(window->size(), QSize(700, 580));
     EXPECT_EQ(window->ContentRadioGroup->itemIndex(), 0);
+    // The start page follows once the window is on the screen, so that the
+    // window does not wait for the web engine to start.
+    EXPECT_TRUE(window->ContentHtmlPanel->isHidden());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->ContentHtmlPanel->isHidden(); }));
     EXPECT_EQ(window->ContentHtmlPanel->url(), QUrl::fromLocalFile(programFolder() + "Preview.htm"));
     for (QWidget *shown : {static_cast<QWidget *>(window->btnSelect), static_cast<QWidget *>(window->btnConvert),
                            static_cast<QWidget *>(window->btnExtract), static_cast<QWidget *>(window->btnZoom),

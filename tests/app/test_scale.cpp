@@ -107,7 +107,7 @@ TEST_F(ScaleTest, QtsOwnDialogsAreKeptOnScreen)
     QApplication::setFont(large);
     auto window = makeWindow();
     showSettled(window.get());
-    QFileDialog *dialog = window->ContentDialog;
+    QFileDialog *dialog = window->contentDialog();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     QTest::qWait(300);

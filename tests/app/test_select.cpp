@@ -539,9 +539,11 @@ TEST_F(SelectWindowTest, TheWindowsComponentsAreSetUpByTheirDesign)
     EXPECT_EQ(cabinet->LZXMemory(), TCABFile::lzxLowest);
     EXPECT_EQ(cabinet->CABFileContents()->Count(), 0);
 
-    QFileDialog *dialog = window->findChild<QFileDialog *>(QStringLiteral("ContentDialog"));
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog, window->ContentDialog);
+    // Made at the first Select, once.
+    EXPECT_EQ(window->findChild<QFileDialog *>(QStringLiteral("ContentDialog")), nullptr);
+    QFileDialog *dialog = window->contentDialog();
+    EXPECT_EQ(window->findChild<QFileDialog *>(QStringLiteral("ContentDialog")), dialog);
+    EXPECT_EQ(window->contentDialog(), dialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
 }

@@ -5,6 +5,10 @@
 #include "app/windows/UnitMain.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QAccessibleWidget>
 #include <QVariant>
 
@@ -67,8 +71,66 @@ public:
     }
 };
 
+// The application, with the windows a user can meet as its children.  Qt's
+// own lists every top-level window, among them the hidden one each web view
+// draws into, which a screen reader shows as a stray "Offscreen" frame.
+class ApplicationAccessible : public QAccessibleObject
+{
+public:
+    explicit ApplicationAccessible(QObject *application) : QAccessibleObject(application) {}
+
+    QAccessibleInterface *parent() const override { return nullptr; }
+    int childCount() const override { return static_cast<int>(windows().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QObject *> list = windows();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? static_cast<int>(windows().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        QWindow *window = QGuiApplication::focusWindow();
+        if (!window)
+            return nullptr;
+        for (QObject *shown : windows()) {
+            if (shown == window || (shown->isWidgetType() && static_cast<QWidget *>(shown)->windowHandle() == window))
+                return QAccessible::queryAccessibleInterface(shown);
+        }
+        return nullptr;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? QGuiApplication::applicationDisplayName() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Application; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    // Shown top-level windows, as their widgets where they have one.
+    static QList<QObject *> windows()
+    {
+        QList<QObject *> list;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible())
+                continue;
+            QObject *shown = window;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->windowHandle() == window)
+                    shown = widget;
+            }
+            list.append(shown);
+        }
+        return list;
+    }
+};
+
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
 {
+    if (object && object == qApp && className == QLatin1String(object->metaObject()->className()))
+        return new ApplicationAccessible(object);
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);

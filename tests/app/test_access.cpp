@@ -26,7 +26,9 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QTest>
+#include <QWindow>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
@@ -260,6 +262,30 @@ bool labelledBy(QAccessibleInterface *field, QObject *label)
 }
 
 using AccessibilityTest = AppTest;
+
+// The application lists the windows a user can meet: the main window, not
+// the hidden window each web view draws into ("Offscreen" in a screen
+// reader), nor the windows made but never shown.
+TEST_F(AccessibilityTest, TheApplicationListsOnlyShownWindows)
+{
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ContentHtmlPanel->isHidden(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWindow *top : QGuiApplication::topLevelWindows())
+            if (top != window->windowHandle())
+                return true; // the web view's own window is there
+        return false;
+    }));
+    QAccessibleInterface *application = accessible(qApp);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->role(), QAccessible::Application);
+    EXPECT_EQ(application->text(QAccessible::Name), QStringLiteral("Quillbox"));
+    EXPECT_EQ(childNames(application), QStringList{QStringLiteral("frmMain")});
+    EXPECT_EQ(application->child(0)->parent() ? application->child(0)->parent()->role() : QAccessible::NoRole,
+              QAccessible::Application);
+}
 
 TEST_F(AccessibilityTest, EveryControlIsNamedWithItsRoleAndHiddenOnesAreLeftOut)
 {

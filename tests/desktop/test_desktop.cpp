@@ -524,6 +524,54 @@ TEST(TranslationFilesTest, EveryMarkedTextIsTranslatedWithItsPlaceholders)
     }
 }
 
+// The menu entry and the file types speak every shipped language too: each
+// text a desktop shows of them (the entry's generic name, comment and
+// search words, each type's description) has its translation.
+TEST(TranslationFilesTest, TheMenuEntryAndTheFileTypesAreTranslated)
+{
+    QStringList languages;
+    for (const QString &file : QDir(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/translations"))
+                                   .entryList({QStringLiteral("quillbox_*.ts")}, QDir::Files))
+        languages << file.mid(9).chopped(3);
+    ASSERT_FALSE(languages.isEmpty());
+
+    QFile entry(QStringLiteral(QUILLBOX_SOURCE_DIR "/packaging/quillbox.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    for (const QString &language : languages) {
+        for (const char *key : {"GenericName", "Comment", "Keywords"}) {
+            const QString prefix = QStringLiteral("%1[%2]=").arg(QLatin1String(key), language);
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const QString &line) { return line.startsWith(prefix) && line.size() > prefix.size(); }))
+                << prefix.toStdString();
+        }
+    }
+
+    QFile types(QStringLiteral(QUILLBOX_SOURCE_DIR "/packaging/quillbox.xml"));
+    ASSERT_TRUE(types.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&types);
+    QString type;
+    QMap<QString, QStringList> described; // type -> languages of its comments ("" for the English one)
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("mime-type"))
+            type = xml.attributes().value(QLatin1String("type")).toString();
+        else if (xml.name() == QLatin1String("comment")) {
+            const QString language = xml.attributes().value(QLatin1String("xml:lang")).toString();
+            if (!xml.readElementText().isEmpty())
+                described[type] << language;
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_EQ(described.size(), 5);
+    for (auto it = described.begin(); it != described.end(); ++it) {
+        EXPECT_TRUE(it->contains(QString())) << it.key().toStdString();
+        for (const QString &language : languages)
+            EXPECT_TRUE(it->contains(language)) << it.key().toStdString() << " " << language.toStdString();
+    }
+}
+
 // A window asks the desktop in the background: open() returns at once
 // however slow the desktop's answers, and what became of the request comes
 // later, on the same thread.  The stand-in xdg-mime takes a second for each

@@ -1,3 +1,4 @@
+#include "content/pagelanguage.h"
 #include "content/convertpackage.h"
 #include "content/texts.h"
 
@@ -507,7 +508,7 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
 
     result.outcome = ConvertOutcome::Converted;
     result.targetPath = names.targetPath;
-    result.previewTarget = request.programFolder + QStringLiteral("Preview.htm");
+    result.previewTarget = pageInLanguage(request.programFolder + QStringLiteral("Preview.htm"));
     result.oldCollection = QString();
     result.oldTitle = QString();
     result.newCollection = QString();

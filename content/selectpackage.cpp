@@ -1,3 +1,4 @@
+#include "content/pagelanguage.h"
 #include "content/selectpackage.h"
 #include "content/texts.h"
 
@@ -70,7 +71,7 @@ QString animationTarget(const QString &workingFolder, const QString &replace)
 QString skinTarget(const QString &workingFolder, const QString &programFolder)
 {
     const QString thumbnail = findKnownFile(workingFolder, thumbnailGif);
-    return thumbnail.isEmpty() ? programFolder + QStringLiteral("PreviewSkin.htm") : thumbnail;
+    return thumbnail.isEmpty() ? pageInLanguage(programFolder + QStringLiteral("PreviewSkin.htm")) : thumbnail;
 }
 
 bool liesDirectlyIn(const QString &path, const QString &folder)
@@ -376,7 +377,7 @@ QString previewTarget(int kind, const QString &workingFolder, const QString &pro
     case PreviewRule::FlavorPage:
         return packageFile(workingFolder, flavorHtm);
     case PreviewRule::ProgramSoundPage:
-        return programFolder + QStringLiteral("PreviewSound.htm");
+        return pageInLanguage(programFolder + QStringLiteral("PreviewSound.htm"));
     case PreviewRule::ReplaceValue:
         return animationTarget(workingFolder, replace);
     case PreviewRule::SkinThumbnail:

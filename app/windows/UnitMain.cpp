@@ -13,6 +13,7 @@
 #include "app/windows/mainwindowaccess.h"
 #include "app/windows/UnitWarning.h"
 #include "app/windows/UnitZoom.h"
+#include "content/pagelanguage.h"
 #include "content/clientdatafolder.h"
 
 #include "cabinet/cabfiles.h"
@@ -367,7 +368,7 @@ void TfrmMain::FormCreate()
     btnZoom->show();
     ContentRadioGroup->setItemIndex(content::kindLetter);
     // Shown once the window is (startPreview).
-    m_shownPreview = m_state.programFolder + QStringLiteral("Preview.htm");
+    m_shownPreview = content::pageInLanguage(m_state.programFolder + QStringLiteral("Preview.htm"));
     fixFolders();
     // A Convert killed after writing the registry, before its package was in
     // place, left the old values in its journal: they go back now.

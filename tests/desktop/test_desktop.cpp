@@ -572,6 +572,37 @@ TEST(TranslationFilesTest, TheMenuEntryAndTheFileTypesAreTranslated)
     }
 }
 
+// Each of the program's pages has its translation for every shipped
+// language beside it, marked as that language and saying something else
+// than the English page.
+TEST(TranslationFilesTest, EveryPageHasItsTranslations)
+{
+    QStringList languages;
+    for (const QString &file : QDir(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/translations"))
+                                   .entryList({QStringLiteral("quillbox_*.ts")}, QDir::Files))
+        languages << file.mid(9).chopped(3);
+    const QDir pages(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/pages"));
+    const QRegularExpression body(QStringLiteral("<body>(.*)</body>"), QRegularExpression::DotMatchesEverythingOption);
+    int english = 0;
+    for (const QString &name : pages.entryList({QStringLiteral("*.htm")}, QDir::Files)) {
+        if (name.count(u'.') > 1)
+            continue; // a translation
+        ++english;
+        QFile page(pages.filePath(name));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString original = QString::fromUtf8(page.readAll());
+        for (const QString &language : languages) {
+            SCOPED_TRACE(name.toStdString() + " " + language.toStdString());
+            QFile translation(pages.filePath(name.chopped(4) + u'.' + language + QStringLiteral(".htm")));
+            ASSERT_TRUE(translation.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(translation.readAll());
+            EXPECT_TRUE(text.contains(QStringLiteral("<html lang=\"%1\">").arg(language)));
+            EXPECT_NE(body.match(text).captured(1), body.match(original).captured(1));
+        }
+    }
+    EXPECT_EQ(english, 3);
+}
+
 // A window asks the desktop in the background: open() returns at once
 // however slow the desktop's answers, and what became of the request comes
 // later, on the same thread.  The stand-in xdg-mime takes a second for each

@@ -1,0 +1,14 @@
+#pragma once
+// The program's own pages (the start page, the stand-ins for sounds and
+// skins) in the user's language: "Preview.htm" is English, and a shipped
+// language's translation lies beside it as "Preview.de.htm".
+#include <QLocale>
+#include <QString>
+
+namespace content {
+
+// `page` (a full path), or its translation beside it for the first of the
+// locale's languages that has one.
+QString pageInLanguage(const QString &page, const QLocale &locale = QLocale());
+
+} // namespace content

@@ -582,7 +582,7 @@ TEST(TranslationFilesTest, EveryPageHasItsTranslations)
                                    .entryList({QStringLiteral("quillbox_*.ts")}, QDir::Files))
         languages << file.mid(9).chopped(3);
     const QDir pages(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/pages"));
-    const QRegularExpression body(QStringLiteral("<body>(.*)</body>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression body(QStringLiteral("<body[^>]*>(.*)</body>"), QRegularExpression::DotMatchesEverythingOption);
     int english = 0;
     for (const QString &name : pages.entryList({QStringLiteral("*.htm")}, QDir::Files)) {
         if (name.count(u'.') > 1)

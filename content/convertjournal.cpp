@@ -20,21 +20,11 @@ const char *const journaledNames[] = {"Collection", "Display"};
 const QString journalSuffix = QStringLiteral(".journal");
 
 // { "target": path, "key": key, "values": { name: old text or null } }
-QByteArray journalText(const QString &targetPath, const QString &key, platform::RegistryStore &store)
+QByteArray journalText(const QString &targetPath, const RegistrySnapshot &snapshot)
 {
-    QJsonObject values;
-    for (const char *name : journaledNames) {
-        const std::optional<platform::RegistryValue> value = store.value(journalRoot, key, QLatin1String(name));
-        // A value of another kind is not ours to restore as text; it is left
-        // out, so a roll-back leaves whatever is there.
-        if (!value)
-            values.insert(QLatin1String(name), QJsonValue::Null);
-        else if (value->kind == platform::RegistryValue::Kind::String)
-            values.insert(QLatin1String(name), value->data);
-    }
     const QJsonObject journal{{QStringLiteral("target"), targetPath},
-                              {QStringLiteral("key"), key},
-                              {QStringLiteral("values"), values}};
+                              {QStringLiteral("key"), snapshot.key},
+                              {QStringLiteral("values"), snapshot.values}};
     return QJsonDocument(journal).toJson(QJsonDocument::Compact);
 }
 
@@ -45,19 +35,9 @@ bool restore(const QString &path, platform::RegistryStore &store, int *restored 
     if (!bytes)
         return false;
     const QJsonObject journal = QJsonDocument::fromJson(*bytes).object();
-    const QString key = journal.value(QStringLiteral("key")).toString();
-    if (key.isEmpty())
-        return true; // not one of ours, or cut short before it named anything
-    const QJsonObject values = journal.value(QStringLiteral("values")).toObject();
-    bool all = true;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        const bool done = it.value().isNull() ? store.deleteValue(journalRoot, key, it.key())
-                                              : store.setString(journalRoot, key, it.key(), it.value().toString());
-        all = all && done;
-        if (done && restored)
-            ++*restored;
-    }
-    return all;
+    const RegistrySnapshot snapshot{journal.value(QStringLiteral("key")).toString(),
+                                    journal.value(QStringLiteral("values")).toObject()};
+    return restoreConvertValues(snapshot, store, restored);
 }
 
 void removeJournal(const QString &path)
@@ -67,6 +47,34 @@ void removeJournal(const QString &path)
 }
 
 } // namespace
+
+RegistrySnapshot snapshotConvertValues(const QString &key, platform::RegistryStore &store)
+{
+    RegistrySnapshot snapshot{key, {}};
+    for (const char *name : journaledNames) {
+        const std::optional<platform::RegistryValue> value = store.value(journalRoot, key, QLatin1String(name));
+        if (!value)
+            snapshot.values.insert(QLatin1String(name), QJsonValue::Null);
+        else if (value->kind == platform::RegistryValue::Kind::String)
+            snapshot.values.insert(QLatin1String(name), value->data);
+    }
+    return snapshot;
+}
+
+bool restoreConvertValues(const RegistrySnapshot &snapshot, platform::RegistryStore &store, int *restored)
+{
+    if (snapshot.key.isEmpty())
+        return true; // not one of ours, or cut short before it named anything
+    bool all = true;
+    for (auto it = snapshot.values.begin(); it != snapshot.values.end(); ++it) {
+        const bool done = it.value().isNull() ? store.deleteValue(journalRoot, snapshot.key, it.key())
+                                              : store.setString(journalRoot, snapshot.key, it.key(), it.value().toString());
+        all = all && done;
+        if (done && restored)
+            ++*restored;
+    }
+    return all;
+}
 
 ConvertJournal::ConvertJournal(QString path, std::unique_ptr<platform::FolderLock> lock)
     : m_path(std::move(path))
@@ -86,7 +94,7 @@ std::unique_ptr<ConvertJournal> ConvertJournal::begin(const QString &folder, con
     std::unique_ptr<platform::FolderLock> lock = platform::FolderLock::tryLock(path);
     if (!lock)
         return nullptr;
-    const QByteArray text = journalText(targetPath, key, store);
+    const QByteArray text = journalText(targetPath, snapshotConvertValues(key, store));
     if (!platform::updateFileAtomically(path, [&](const std::optional<QByteArray> &) { return std::optional(text); })) {
         QFile::remove(platform::FolderLock::lockFileOf(path));
         return nullptr;

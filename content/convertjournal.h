@@ -7,6 +7,7 @@
 // and a journal that a kill left behind is replayed at the next start of the
 // window or the command line: where its package is not in place, the old
 // values go back.
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,20 @@ class RegistryStore;
 } // namespace platform
 
 namespace content {
+
+// The values Convert writes under `key` (Collection and Display) as they were
+// before it wrote them: a missing value as null; one of another kind than
+// text is left out, as it is not ours to put back.
+struct RegistrySnapshot
+{
+    QString key;
+    QJsonObject values;
+};
+
+RegistrySnapshot snapshotConvertValues(const QString &key, platform::RegistryStore &store);
+// Puts the snapshot's values back (a null one is deleted); true when the
+// store took every one.  `restored` counts those it took.
+bool restoreConvertValues(const RegistrySnapshot &snapshot, platform::RegistryStore &store, int *restored = nullptr);
 
 class ConvertJournal
 {

@@ -442,6 +442,8 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
     // The old values are on disk before the new ones are written, so that a
     // step that fails below, or a kill, can put them back.
     std::unique_ptr<ConvertJournal> journal;
+    if (hasRegistryID)
+        result.undo.registry = snapshotConvertValues(registryKey, registry);
     if (hasRegistryID && !request.journalFolder.isEmpty()) {
         journal = ConvertJournal::begin(request.journalFolder, names.targetPath, registryKey, registry);
         if (!journal)
@@ -508,6 +510,9 @@ ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, p
 
     result.outcome = ConvertOutcome::Converted;
     result.targetPath = names.targetPath;
+    result.undo.originalPath = request.selectedPackagePath;
+    result.undo.trashedPath = result.trashedPath;
+    result.undo.targetPath = names.targetPath;
     result.previewTarget = pageInLanguage(request.programFolder + QStringLiteral("Preview.htm"));
     result.oldCollection = QString();
     result.oldTitle = QString();

@@ -9,6 +9,8 @@
 // the same operation.  Nothing is lost on the way: the selected package is
 // deleted only once the new one lies in its place, and every failure leaves
 // the selected package where it was and no new cabinet behind.
+#include "content/convertundo.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -140,6 +142,7 @@ struct ConvertResult
     QString trashedPath; // where the replaced package lies in the trash; empty: deleted, or still in place
     QString nearestCollection; // for TextNotHeld
     QString nearestTitle;
+    ConvertUndo undo; // after a conversion: what undoConvert needs
 };
 
 ConvertResult convertPackage(const ConvertRequest &request, TCABFile &cabinet, platform::RegistryStore &registry,

@@ -82,4 +82,17 @@ QString moveToTrash(const QString &path)
     return trashed;
 }
 
+bool restoreFromTrash(const QString &trashedPath, const QString &originalPath)
+{
+    const QFileInfo trashed(trashedPath);
+    // Only a file of the trash itself, never any path handed in.
+    if (trashed.absolutePath() != QDir(trashFolder() + QStringLiteral("/files")).absolutePath())
+        return false;
+    if (!moveFile(trashedPath, originalPath))
+        return false;
+    ::unlink(encodeFileName(trashFolder() + QStringLiteral("/info/") + trashed.fileName() + QStringLiteral(".trashinfo"))
+                 .constData());
+    return true;
+}
+
 } // namespace platform

@@ -14,6 +14,12 @@ namespace platform {
 // empty string when it stays where it was.
 QString moveToTrash(const QString &path);
 
+// Puts a file that moveToTrash moved to `trashedPath` back at
+// `originalPath` and removes its record, as a file manager's "restore" does.
+// Never over a file that has come to that name since: false then, and false
+// when the file is no longer in the trash; the file stays where it is.
+bool restoreFromTrash(const QString &trashedPath, const QString &originalPath);
+
 // The user's trash folder ($XDG_DATA_HOME/Trash).
 QString trashFolder();
 

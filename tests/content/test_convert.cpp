@@ -7,6 +7,7 @@
 #include "cabinet/cabfiles.h"
 #include "content/convertjournal.h"
 #include "content/convertpackage.h"
+#include "content/convertundo.h"
 #include "content/kinds.h"
 #include "content/packagecharset.h"
 #include "content/workfolder.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/resource.h>
 
@@ -320,6 +322,72 @@ TEST_F(ConvertTest, TheReplacedPackageGoesToTheTrash)
     ASSERT_EQ(deleted.outcome, ConvertOutcome::Converted);
     EXPECT_TRUE(deleted.trashedPath.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(m_selected));
+}
+
+// Undo brings the selected package back from the trash to where it lay, sets
+// the registry back (a value that was not there goes again) and removes the
+// new package.  While the package cannot come back (its name taken since, or
+// the trash emptied) nothing at all is changed.
+TEST_F(ConvertTest, UndoPutsThePackageAndTheRegistryBackOrChangesNothing)
+{
+    const QString key = "Software\\IncrediMail\\Content\\Letter\\100417";
+    const struct Row {
+        const char *name;
+        std::function<void(const ConvertResult &, const QString &selected)> meanwhile;
+        bool undone;
+    } rows[] = {
+        {"nothing in the way", [](const ConvertResult &, const QString &) {}, true},
+        {"a file of the package's name since",
+         [](const ConvertResult &, const QString &selected) { writeBytes(selected, "another file"); }, false},
+        {"the trash emptied",
+         [](const ConvertResult &result, const QString &) { QFile::remove(result.trashedPath); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir root;
+        prepare(root.path());
+        selectUnpacked(smallPackage);
+        m_registry.plant(platform::RootKey::CurrentUser, key, "Collection",
+                         {platform::RegistryValue::Kind::String, "Seasons"});
+        m_request.newCollection = "Holidays";
+        m_request.newTitle = "Beach";
+        const ConvertResult result = convert();
+        ASSERT_EQ(result.outcome, ConvertOutcome::Converted) << result.error.toStdString();
+        ASSERT_TRUE(result.undo.possible());
+        const QString trashInfo = QFileInfo(result.trashedPath).path() + "/../info/"
+            + QFileInfo(result.trashedPath).fileName() + ".trashinfo";
+        row.meanwhile(result, m_selected);
+
+        const UndoResult undone = undoConvert(result.undo, m_registry);
+
+        EXPECT_EQ(undone.undone, row.undone);
+        EXPECT_TRUE(undone.problems.isEmpty()) << undone.problems.join("; ").toStdString();
+        if (row.undone) {
+            EXPECT_EQ(readBytes(m_selected), QByteArray("the selected package"));
+            EXPECT_FALSE(QFileInfo::exists(result.trashedPath));
+            EXPECT_FALSE(QFileInfo::exists(trashInfo)) << "a file manager would offer it back again";
+            EXPECT_FALSE(QFileInfo::exists(result.targetPath));
+            EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, key, "Collection"), "Seasons");
+            EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, key, "Display"), std::nullopt);
+            EXPECT_EQ(undone.message, undoneMessage.arg(m_selected));
+        } else {
+            EXPECT_EQ(undone.message, undoOriginalNotBackMessage.arg(m_selected));
+            EXPECT_TRUE(QFileInfo::exists(result.targetPath)) << "the new package went with the old one gone";
+            EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, key, "Collection"), "Holidays");
+            EXPECT_EQ(m_registry.stringAt(platform::RootKey::CurrentUser, key, "Display"), "Beach");
+        }
+    }
+
+    // Deleted outright, a package cannot come back: no undo is offered.
+    QTemporaryDir root;
+    prepare(root.path());
+    selectUnpacked(smallPackage);
+    m_request.trashReplaced = false;
+    const ConvertResult deleted = convert();
+    ASSERT_EQ(deleted.outcome, ConvertOutcome::Converted);
+    EXPECT_FALSE(deleted.undo.possible());
+    EXPECT_FALSE(undoConvert(deleted.undo, m_registry).undone);
+    EXPECT_TRUE(QFileInfo::exists(deleted.targetPath));
 }
 
 // The registry is written before the package is built (the order the mail

@@ -10,6 +10,7 @@
 #include "app/windows/formlook.h"
 #include "app/windows/formproperties.h"
 #include "app/windows/formscale.h"
+#include "app/windows/lastconvert.h"
 #include "app/windows/mainwindowaccess.h"
 #include "app/windows/UnitWarning.h"
 #include "app/windows/UnitZoom.h"
@@ -43,6 +44,7 @@
 #include <QMessageBox>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -178,11 +180,38 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     fitFormToDesktop(this, {clientWidth, clientHeight});
     centreOnDesktop();
     m_state.programFolder = m_services.programFolder;
+    setUpLastConvert();
     runHandler([this] { FormCreate(); });
     m_notices.emplace(*this, m_state.settingsFile, m_services);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The desktop may answer a hand-over after the window is gone.
+    if (m_services.shell)
+        m_services.shell->setAnswerListener({});
+}
+
+void TfrmMain::setUpLastConvert()
+{
+    m_lastConvert = new LastConvert(
+        m_services.shell, [this] { return winId(); },
+        [this](const QString &script) {
+            m_shownScript = script;
+            if (content::PreviewSandbox *sandbox = content::PreviewSandbox::of(*ContentHtmlPanel))
+                sandbox->setOwnPageScript(script);
+        },
+        this);
+    if (m_services.shell) {
+        const QPointer<LastConvert> last = m_lastConvert;
+        m_services.shell->setAnswerListener([last](const platform::HandOverAnswer &answer) {
+            if (last)
+                last->handOverAnswered(answer);
+        });
+    }
+    if (content::PreviewSandbox *sandbox = content::PreviewSandbox::of(*ContentHtmlPanel))
+        connect(sandbox, &content::PreviewSandbox::ownPageAction, m_lastConvert, &LastConvert::act);
+}
 
 void TfrmMain::createControls()
 {
@@ -347,17 +376,18 @@ void TfrmMain::startPreview()
         return;
     m_previewStarted = true;
     // The page first, so that the view never makes one of its own.
-    content::navigatePreview(*ContentHtmlPanel, m_shownPreview);
+    content::navigateOwnPage(*ContentHtmlPanel, m_shownPreview, m_shownScript);
     ContentHtmlPanel->show();
 }
 
-void TfrmMain::showPreview(const QString &path)
+void TfrmMain::showPreview(const QString &path, const QString &ownPageScript)
 {
     m_shownPreview = path;
+    m_shownScript = ownPageScript;
     if (!m_previewStarted)
         startPreview();
     else
-        content::navigatePreview(*ContentHtmlPanel, path);
+        content::navigateOwnPage(*ContentHtmlPanel, path, ownPageScript);
 }
 
 void TfrmMain::FormCreate()
@@ -494,6 +524,7 @@ void TfrmMain::applySelection(const content::SelectResult &result)
     m_dialogFileName = result.dialogFileName;
     if (result.outcome != content::SelectOutcome::Selected)
         return;
+    m_lastConvert->forget();
     // The working folder is the current directory after a Select, as the
     // mail client's own program had it: Play names the sound by its bare
     // name.  The operations themselves use full paths.
@@ -559,13 +590,20 @@ void applyConvertResult(TfrmMain &window, const content::ConvertResult &result)
     setIfGiven(window.edtOldTitle, result.oldTitle);
     setIfGiven(window.edtNewCollection, result.newCollection);
     setIfGiven(window.edtNewTitle, result.newTitle);
-    if (!result.previewTarget.isEmpty())
+    const bool converted = result.outcome == content::ConvertOutcome::Converted;
+    // The start page then says what the conversion did, what it could not
+    // do included: that is said there, once.
+    if (converted) {
+        window.lastConvert().converted(result);
+        window.showPreview(result.previewTarget, window.lastConvert().script());
+    } else if (!result.previewTarget.isEmpty()) {
         window.showPreview(result.previewTarget);
+    }
     if (result.focusSelect)
         window.btnSelect->setFocus();
     if (result.notice.size() == 4)
         window.notices().ShowNotice(result.notice[0], result.notice[1], result.notice[2], result.notice[3]);
-    for (const QString &warning : result.warnings)
+    for (const QString &warning : converted ? QStringList() : result.warnings)
         QMessageBox::warning(&window, QStringLiteral("Quillbox"), warning);
     if (!result.error.isEmpty())
         ShowErrorBox(result.error);

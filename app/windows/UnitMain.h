@@ -11,6 +11,7 @@
 #include <optional>
 
 class DrawEdge;
+class LastConvert;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -44,8 +45,11 @@ public:
     // after it for Convert, which deletes that file.
     QString dialogFileName() const { return m_dialogFileName; }
 
-    // Shows a local page or picture in the preview panel.
-    void showPreview(const QString &path);
+    // Shows a local page or picture in the preview panel; with a script, the
+    // page is one of the program's own, filled by the script once loaded.
+    void showPreview(const QString &path, const QString &ownPageScript = {});
+    // What the start page reports of the last Convert, until the next Select.
+    LastConvert &lastConvert() { return *m_lastConvert; }
 
     // Event handlers, public so that operations and tests can run them as a
     // click would.
@@ -109,6 +113,7 @@ private:
     void createEdits();
     void createButtons();
     void createComponents();
+    void setUpLastConvert();
     QFileDialog *m_contentDialog = nullptr;
     void loadFormDescription();
     void connectHandlers();
@@ -129,6 +134,8 @@ private:
     ProgramState m_state;
     QString m_dialogFileName;
     QString m_shownPreview; // the page the preview was last sent to
+    QString m_shownScript;  // and the script that fills it, for a page of ours
+    LastConvert *m_lastConvert = nullptr;
     bool m_shownOnce = false;
     // The preview starts (and the web engine with it) once the window is on
     // the screen, or when a page is to be shown before: the window comes a

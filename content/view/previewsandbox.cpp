@@ -1,5 +1,7 @@
 #include "content/view/previewsandbox.h"
 
+#include "content/convertreport.h"
+
 #include "content/unpackrecord.h"
 
 #include <QDateTime>
@@ -13,6 +15,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <optional>
@@ -120,12 +125,24 @@ void denyClipboardWrites(QWebEnginePage &page)
     page.scripts().insert(script);
 }
 
+// Answers every request of the program's action scheme with a refusal: an
+// action is asked for by a page's navigation, which the page refuses, and
+// never fetched.  With a handler the scheme is the engine's own to route.
+class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
 // The engine is started by the first profile; the switches must be in place
 // by then.
 QWebEngineProfile *newPreviewProfile()
 {
     preparePreviewEngine();
-    return new QWebEngineProfile;
+    auto *profile = new QWebEngineProfile;
+    profile->installUrlSchemeHandler(ownActionScheme, new RefusingSchemeHandler(profile));
+    return profile;
 }
 
 constexpr int watchIntervalMs = 1000;
@@ -137,6 +154,18 @@ const QString stoppedPageText =
 
 void preparePreviewEngine()
 {
+    // The program's own actions are links of its pages.  Known to the engine,
+    // such a link is an ordinary navigation that the page is asked about
+    // (and refuses); an unknown scheme would go the way of an outside
+    // program's link, which the engine drops without asking.
+    static const bool registered = [] {
+        QWebEngineUrlScheme scheme(ownActionScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::NoAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    Q_UNUSED(registered);
     // The request guard never sees WebRTC, which opens its own sockets.
     // Allowed only through a proxy, and with a proxy at port 0 (where no
     // server can listen) that even loopback addresses must use, it reaches
@@ -271,6 +300,14 @@ QStringList PreviewPage::chooseFiles(FileSelectionMode, const QStringList &, con
 
 bool PreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // The program's actions are never a place to go: a link of the program's
+    // own page asks for one, and any other page's link to one is refused
+    // without a word, so a package page cannot undo or open anything.
+    if (url.scheme().compare(QLatin1String(ownActionScheme), Qt::CaseInsensitive) == 0) {
+        if (isMainFrame && type == NavigationTypeLinkClicked && showsOwnPage())
+            emit ownAction(url.path());
+        return false;
+    }
     // Frames load under the request guard like any other request.
     if (!isMainFrame)
         return true;
@@ -353,7 +390,9 @@ PreviewPage *PreviewSandbox::installFreshPage()
         m_loading = false;
         m_pingPending = false;
         m_since.start();
+        runOwnPageScript();
     });
+    connect(page, &PreviewPage::ownAction, this, &PreviewSandbox::ownPageAction);
     QPointer<PreviewPage> old = m_page;
     m_page = page;
     m_view.setPage(page);
@@ -373,7 +412,15 @@ void PreviewSandbox::showEmptyPage()
 
 void PreviewSandbox::navigate(const QUrl &url)
 {
+    navigateOwnPage(url, QString());
+}
+
+void PreviewSandbox::navigateOwnPage(const QUrl &url, const QString &script)
+{
+    m_ownPageScript = script;
     PreviewPage *page = installFreshPage();
+    if (!script.isEmpty())
+        page->setOwnUrl(url);
     m_loading = true;
     m_pingPending = false;
     m_since.start();
@@ -382,6 +429,19 @@ void PreviewSandbox::navigate(const QUrl &url)
     // watched.
     m_watch.start();
     page->setUrl(url);
+}
+
+void PreviewSandbox::setOwnPageScript(const QString &script)
+{
+    m_ownPageScript = script;
+    if (!m_loading)
+        runOwnPageScript();
+}
+
+void PreviewSandbox::runOwnPageScript()
+{
+    if (m_page && !m_ownPageScript.isEmpty() && m_page->showsOwnPage())
+        m_page->runJavaScript(m_ownPageScript, QWebEngineScript::ApplicationWorld);
 }
 
 // A page that has not finished loading, or once loaded no longer answers a
@@ -469,6 +529,11 @@ void setPreviewScripts(QWebEngineView &view, bool enabled)
 void navigatePreview(QWebEngineView &view, const QString &localFile)
 {
     sandboxOf(view).navigate(QUrl::fromLocalFile(localFile));
+}
+
+void navigateOwnPage(QWebEngineView &view, const QString &localFile, const QString &script)
+{
+    sandboxOf(view).navigateOwnPage(QUrl::fromLocalFile(localFile), script);
 }
 
 } // namespace content

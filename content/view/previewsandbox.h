@@ -64,6 +64,14 @@ public:
     PreviewPage(const QStringList &folders, bool scriptsEnabled, QObject *parent = nullptr);
 
     PreviewRequestGuard &guard() { return *m_guard; }
+    // The page at `url` is one of the program's own: its links to the
+    // program's actions (convertreport.h) are taken, while it shows `url`.
+    void setOwnUrl(const QUrl &url) { m_ownUrl = url; }
+    bool showsOwnPage() const { return !m_ownUrl.isEmpty() && url() == m_ownUrl; }
+
+signals:
+    // A link of an own page to one of the program's actions was followed.
+    void ownAction(const QString &action);
 
 protected:
     // A package page never opens a file chooser: the dialog would be the
@@ -84,6 +92,7 @@ private:
 
     PreviewRequestGuard *m_guard = nullptr;
     bool m_firstLoadTaken = false;
+    QUrl m_ownUrl;
 };
 
 // What a preview view may do, kept with the view (as its child) so that each
@@ -113,8 +122,17 @@ public:
     // A fresh, empty page, so the view never makes an unguarded one itself.
     void showEmptyPage();
     void navigate(const QUrl &url);
+    // Shows one of the program's own pages and, once it has loaded, runs
+    // `script` on it in the application's own world; its action links are
+    // taken (ownPageAction).
+    void navigateOwnPage(const QUrl &url, const QString &script);
+    // Runs `script` on the own page shown now, and again whenever it is
+    // loaded anew; nothing on any other page.
+    void setOwnPageScript(const QString &script);
 
 signals:
+    // A link of the program's own page asked for `action`.
+    void ownPageAction(const QString &action);
     // A page was stuck and has been replaced by a short note.
     void pageStopped(const QUrl &url);
 
@@ -128,6 +146,9 @@ private:
     QPointer<PreviewPage> m_page;
     QStringList m_folders;
     bool m_scriptsEnabled = false;
+    void runOwnPageScript();
+
+    QString m_ownPageScript;
     QTimer m_watch;
     QElapsedTimer m_since;
     bool m_loading = false;
@@ -158,5 +179,9 @@ void setPreviewScripts(QWebEngineView &view, bool enabled);
 // Shows a local file (or folder) in the view, on a fresh page; one that does
 // not exist shows the engine's own error page.
 void navigatePreview(QWebEngineView &view, const QString &localFile);
+
+// Shows one of the program's own pages, filled by `script` once loaded
+// (PreviewSandbox::navigateOwnPage).
+void navigateOwnPage(QWebEngineView &view, const QString &localFile, const QString &script);
 
 } // namespace content

@@ -65,12 +65,12 @@
         <translation>Inhaltsart</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="+164"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="+169"/>
         <source>Quillbox</source>
         <translation>Quillbox</translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+116"/>
         <source>Old Collection:</source>
         <translation>Alte Sammlung:</translation>
     </message>
@@ -170,12 +170,12 @@
         <translation>Dieses Programm schließen</translation>
     </message>
     <message>
-        <location line="+201"/>
+        <location line="+228"/>
         <source>Warning</source>
         <translation>Warnung</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+89"/>
         <source>Convert with the nearest form the package can store?
 
 Collection: %1
@@ -350,7 +350,7 @@ Titel: %2</translation>
 <context>
     <name>content</name>
     <message>
-        <location filename="../../content/convertpackage.h" line="+29"/>
+        <location filename="../../content/convertpackage.h" line="+31"/>
         <source>No file is selected, so there is nothing to convert.</source>
         <translation>Es ist keine Datei ausgewählt, daher gibt es nichts umzuwandeln.</translation>
     </message>
@@ -541,6 +541,96 @@ Nicht kopiert:
         <location line="+1"/>
         <source>the file there is read-only</source>
         <translation>die Datei dort ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertreport.cpp" line="+13"/>
+        <source>The package was converted</source>
+        <translation>Das Paket wurde umgewandelt</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The conversion was undone</source>
+        <translation>Die Umwandlung wurde rückgängig gemacht</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The conversion could not be undone</source>
+        <translation>Die Umwandlung konnte nicht rückgängig gemacht werden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>New package:</source>
+        <translation>Neues Paket:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Asking the desktop which program takes it…</source>
+        <translation>Die Arbeitsumgebung wird gefragt, welches Programm es übernimmt …</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Handed over to %1.</source>
+        <translation>An %1 übergeben.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Handed over to the desktop&apos;s program for it.</source>
+        <translation>An das Programm übergeben, das die Arbeitsumgebung dafür vorsieht.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Not opened: Quillbox itself opens this type here, so the package waits in its folder for the mail client.</source>
+        <translation>Nicht geöffnet: Hier öffnet Quillbox selbst diesen Typ, daher wartet das Paket in seinem Ordner auf das Mailprogramm.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The desktop could not open it; the package waits in its folder for the mail client.</source>
+        <translation>Die Arbeitsumgebung konnte es nicht öffnen; das Paket wartet in seinem Ordner auf das Mailprogramm.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>What could not be done:</source>
+        <translation>Was nicht getan werden konnte:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Open folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Copy path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <location filename="../../content/convertundo.h" line="+20"/>
+        <source>Undo cannot bring back the mail client&apos;s index files (Content.ucd, Content.xml) that Convert set aside; the mail client builds them anew.</source>
+        <translation>„Rückgängig“ kann die Indexdateien des Mailprogramms (Content.ucd, Content.xml), die beim Umwandeln beiseitegelegt wurden, nicht zurückholen; das Mailprogramm legt sie neu an.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Undone: %1 is back, and the new package is removed.</source>
+        <translation>Rückgängig gemacht: %1 ist wieder da, und das neue Paket ist entfernt.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 cannot be put back: it is no longer in the trash, or a file of that name has come since. Nothing was changed.</source>
+        <translation>%1 kann nicht zurückgelegt werden: Es ist nicht mehr im Papierkorb, oder inzwischen gibt es eine Datei dieses Namens. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The mail client&apos;s registry entry could not be set back.</source>
+        <translation>Der Registrierungseintrag des Mailprogramms konnte nicht zurückgesetzt werden.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 could not be removed; it is still there.</source>
+        <translation>%1 konnte nicht entfernt werden; es ist noch vorhanden.</translation>
     </message>
 </context>
 <context>

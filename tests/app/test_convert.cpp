@@ -7,6 +7,9 @@
 
 #include "app/widgets/radiogroup.h"
 #include "app/windows/UnitMessage.h"
+#include "platform/desktop/shellopen.h"
+#include "content/convertundo.h"
+#include "app/windows/lastconvert.h"
 
 #include "cabinet/cabfiles.h"
 #include "content/convertpackage.h"
@@ -14,6 +17,10 @@
 #include "platform/files/profilefile.h"
 #include "platform/registry/registrystore.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -427,6 +434,77 @@ TEST_F(ConvertWindowTest, ConvertBeforeAnySelectShowsTheNoticeAndChangesNothing)
     EXPECT_EQ(QDir(kindFolder(content::kindLetter)).entryList(QDir::Files), QStringList{"summer.imf"});
     EXPECT_EQ(readBytes(window->state().workingFolder + "/left.txt"), QByteArray("left"));
     EXPECT_TRUE(m_shell->calls().empty());
+}
+
+// After a Convert the start page says where the new package went and, once
+// the desktop has answered, what became of the hand-over; its links copy the
+// path and undo the conversion, read and clicked as a user would through the
+// page's DOM.  The next Select shows the package and forgets the report.
+TEST_F(ConvertWindowTest, TheStartPageSaysWhatTheConversionDidAndUndoesIt)
+{
+    const QString selected = kindFolder(content::kindLetter) + "/summer.imf";
+    makePackage(selected, {{"Content.ini", contentIni("Seasons", "Summer", "100417")},
+                           {"Flavor.htm", "<html><body><X-FCOL>Seasons</X-FCOL></body></html>"}});
+    const QByteArray package = readBytes(selected);
+    ASSERT_TRUE(platform::RegFileStore(registryFile())
+                    .setString(platform::RootKey::CurrentUser, "Software\\IncrediMail\\Content\\Letter\\100417",
+                               "Collection", "Seasons"));
+    // The start page as shipped, which the report fills.
+    for (const char *page : {"Preview.htm", "pages.css"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLBOX_BIN_DIR "/") + page, programFolder() + page));
+    auto window = openWindow();
+    const auto evaluate = [&window](const QString &script) {
+        QVariant result;
+        bool done = false;
+        window->ContentHtmlPanel->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                                        [&](const QVariant &value) {
+                                                            result = value;
+                                                            done = true;
+                                                        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << script.toStdString();
+        return result;
+    };
+    const auto outcome = [&] {
+        return evaluate("(function () { var o = document.getElementById('outcome');"
+                        " return o && !o.hidden ? o.innerText : ''; })()")
+            .toString();
+    };
+    const auto click = [&](const char *action) {
+        evaluate(QString("document.querySelector('a[href=\"quillbox:%1\"]').click()").arg(action));
+    };
+    ASSERT_TRUE(selectThroughDialog(*window, content::kindLetter, selected));
+
+    EXPECT_TRUE(convert(*window, "Holidays", "Beach").empty());
+
+    const QString target = kindFolder(content::kindLetter) + "/_holidays-beach.imf";
+    ASSERT_TRUE(QFileInfo::exists(target));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome().contains(target); }, 30000)) << outcome().toStdString();
+    EXPECT_EQ(window->ContentHtmlPanel->url(), QUrl::fromLocalFile(programFolder() + "Preview.htm"));
+    EXPECT_TRUE(outcome().contains("Asking the desktop")) << outcome().toStdString();
+    EXPECT_TRUE(outcome().contains(content::undoIndexNote)) << "undo's limit is said before it is chosen";
+
+    m_shell->answer({target, platform::HandOverAnswer::Outcome::KeptHere, "quillbox.desktop"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome().contains("Quillbox itself opens this type"); }, 30000))
+        << outcome().toStdString();
+
+    QGuiApplication::clipboard()->clear();
+    click("copy-path");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == target; }, 30000));
+
+    ASSERT_EQ(registryValue(content::kindLetter, "100417", "Collection"), "Holidays");
+    click("undo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome().contains(content::undoneMessage.arg(selected)); }, 30000))
+        << outcome().toStdString();
+    EXPECT_EQ(readBytes(selected), package);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(registryValue(content::kindLetter, "100417", "Collection"), "Seasons");
+    EXPECT_EQ(registryValue(content::kindLetter, "100417", "Display"), std::nullopt);
+    EXPECT_FALSE(evaluate("!!document.querySelector('a[href=\"quillbox:undo\"]')").toBool())
+        << "undone once, undo is no longer offered";
+
+    ASSERT_TRUE(selectThroughDialog(*window, content::kindLetter, selected));
+    EXPECT_FALSE(window->lastConvert().report().has_value());
+    EXPECT_EQ(window->edtOldCollection->text(), "Seasons");
 }
 
 TEST_F(ConvertWindowTest, WithoutAClientFolderTheNewPackageGoesToTheLibrary)

@@ -560,6 +560,9 @@ TEST_P(HostileConvert, WritesOnlyWhereConvertShould)
     const ConvertRow &row = GetParam();
     const QString package = hostilePackage(row.kind);
     writeBytes(package, row.package);
+    // The start page as shipped, on which Convert reports what it could not do.
+    for (const char *page : {"Preview.htm", "pages.css"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLBOX_BIN_DIR "/") + page, programFolder() + page));
     auto window = openWindow();
     const QString working = window->state().workingFolder;
     const QByteArray settings = readBytes(window->state().settingsFile);
@@ -574,13 +577,13 @@ TEST_P(HostileConvert, WritesOnlyWhereConvertShould)
     const std::vector<ShownBox> boxes = convert(*window, row.title);
 
     // An ID that is no plain key name (one that climbs to other keys) gets no
-    // registry step, and the user is told so; the package is converted.
+    // registry step, and the start page tells the user so among what could
+    // not be done; the package is converted.
     const bool plainId = content::isPlainRegistryKeyName(row.id);
-    if (plainId) {
-        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().text.toStdString());
-    } else {
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes.front().text, content::noRegistryIdMessage);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().text.toStdString());
+    if (!plainId) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(*window).contains(content::noRegistryIdMessage); }, 30000))
+            << pageText(*window).toStdString();
     }
     const QStringList made = QDir(kindFolder(row.kind)).entryList(QDir::Files);
     ASSERT_EQ(made.size(), 1) << made.join(", ").toStdString();

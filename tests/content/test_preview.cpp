@@ -253,6 +253,52 @@ navigator.sendBeacon && navigator.sendBeacon('http://%1/beacon', 'x');
     EXPECT_EQ(server.connections(), 0);
 }
 
+// The program's own page may ask for the program's actions through its
+// links; a package page with the very same links asks for nothing, and its
+// scripts cannot click the own page's links for it, since each page is shown
+// on a page object of its own.  A move within the package page after the
+// refused link shows the link was taken up and passed over, not lost.
+TEST_F(SandboxedView, OnlyTheProgramsOwnPageMayAskForTheProgramsActions)
+{
+    setPreviewScripts(m_view, true);
+    QSignalSpy actions(PreviewSandbox::of(m_view), &PreviewSandbox::ownPageAction);
+    const QString links = R"(<a id="undo" href="quillbox:undo">undo</a> <a id="caps" href="QUILLBOX:copy-path">copy</a>
+<a id="here" href="#here">here</a>)";
+    writeBytes(m_working + "/Flavor.htm", ("<html><body>" + links + "</body></html>").toUtf8());
+    const auto click = [&](const char *id) {
+        evaluate(QString("document.getElementById('%1').click()").arg(id), QWebEngineScript::ApplicationWorld);
+    };
+
+    ASSERT_TRUE(load(m_working + "/Flavor.htm"));
+    click("undo");
+    click("caps");
+    click("here");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view.url().fragment() == "here"; }, 30000));
+    EXPECT_EQ(actions.count(), 0) << "a package page asked for an action";
+    EXPECT_EQ(m_view.url().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(m_working + "/Flavor.htm"));
+
+    // The same page of the program's, shown without a script of the
+    // program's, is not taken for its own either.
+    ASSERT_TRUE(load(m_program + "Preview.htm"));
+    evaluate("document.body.innerHTML = '" + QString(links).replace('\n', ' ') + "'", QWebEngineScript::ApplicationWorld);
+    click("undo");
+    click("here");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view.url().fragment() == "here"; }, 30000));
+    EXPECT_EQ(actions.count(), 0);
+
+    navigateOwnPage(m_view, m_program + "Preview.htm",
+                    "document.body.innerHTML = '" + QString(links).replace('\n', ' ') + "'");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return evaluate("!!document.getElementById('undo')", QWebEngineScript::ApplicationWorld).toBool();
+    }, 30000));
+    click("undo");
+    click("caps");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.count() == 2; }, 30000));
+    EXPECT_EQ(actions.at(0).at(0).toString(), "undo");
+    EXPECT_EQ(actions.at(1).at(0).toString(), "copy-path");
+    EXPECT_EQ(m_view.url(), QUrl::fromLocalFile(m_program + "Preview.htm")) << "an action is no place to go";
+}
+
 TEST_F(SandboxedView, MainFrameNavigationsOutsideTheFoldersAndMissingPagesFail)
 {
     const struct { QString path; bool loads; const char *mustNotShow; } rows[] = {

@@ -21,6 +21,8 @@ public:
     }
 
     const std::vector<Call> &calls() const { return m_calls; }
+    // Answers as the desktop would once it has decided.
+    void answer(const platform::HandOverAnswer &answer) const { tell(answer); }
     void failNext(bool fail) { m_succeed = !fail; }
 
 private:

@@ -43,6 +43,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -479,6 +480,38 @@ TEST(ShellHandOverTest, APackageWhoseHandlerIsQuillboxIsNotOpened)
     EXPECT_FALSE(toTheClient);
 }
 
+namespace {
+
+struct TranslatedMessage
+{
+    QString source;
+    QString translation;
+    QString type; // "unfinished", "vanished", "obsolete" or empty
+};
+
+// Every message of a Qt Linguist file; false when it cannot be read whole.
+bool readMessages(const QString &path, std::vector<TranslatedMessage> &messages)
+{
+    QFile ts(path);
+    if (!ts.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&ts);
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            messages.push_back({source, xml.readElementText(), type});
+        }
+    }
+    return !xml.hasError();
+}
+
+} // namespace
+
 // Every shipped language translates every text marked for translation, and
 // keeps each placeholder the text has: an untranslated line would show in
 // English among the language's, a lost "%1" would drop a name.
@@ -490,37 +523,50 @@ TEST(TranslationFilesTest, EveryMarkedTextIsTranslatedWithItsPlaceholders)
     const QRegularExpression placeholder(QStringLiteral("%\\d"));
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());
-        QFile ts(folder.filePath(file));
-        ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&ts);
-        QString source;
-        int messages = 0;
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
+        std::vector<TranslatedMessage> messages;
+        EXPECT_TRUE(readMessages(folder.filePath(file), messages));
+        int current = 0;
+        for (const TranslatedMessage &message : messages) {
+            if (message.type == QLatin1String("vanished") || message.type == QLatin1String("obsolete"))
                 continue;
-            if (xml.name() == QLatin1String("source")) {
-                source = xml.readElementText();
-            } else if (xml.name() == QLatin1String("translation")) {
-                const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
-                const bool obsolete = xml.attributes().value(QLatin1String("type")) == QLatin1String("vanished")
-                                      || xml.attributes().value(QLatin1String("type")) == QLatin1String("obsolete");
-                const QString translation = xml.readElementText();
-                if (obsolete)
-                    continue;
-                ++messages;
-                EXPECT_FALSE(unfinished || translation.isEmpty()) << "untranslated: " << source.toStdString();
-                QStringList wanted, kept;
-                for (auto it = placeholder.globalMatch(source); it.hasNext();)
-                    wanted << it.next().captured();
-                for (auto it = placeholder.globalMatch(translation); it.hasNext();)
-                    kept << it.next().captured();
-                wanted.sort();
-                kept.sort();
-                EXPECT_EQ(wanted, kept) << source.toStdString();
-            }
+            ++current;
+            EXPECT_FALSE(message.type == QLatin1String("unfinished") || message.translation.isEmpty())
+                << "untranslated: " << message.source.toStdString();
+            QStringList wanted, kept;
+            for (auto it = placeholder.globalMatch(message.source); it.hasNext();)
+                wanted << it.next().captured();
+            for (auto it = placeholder.globalMatch(message.translation); it.hasNext();)
+                kept << it.next().captured();
+            wanted.sort();
+            kept.sort();
+            EXPECT_EQ(wanted, kept) << message.source.toStdString();
         }
-        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-        EXPECT_GT(messages, 0);
+        EXPECT_GT(current, 0);
+    }
+}
+
+// A text marked for translation in the code but missing from a language's
+// file would show in English there.  lupdate, run over the code into a copy
+// of each file, marks such a text unfinished; the copy must have none.
+TEST(TranslationFilesTest, EveryTextMarkedInTheCodeIsInEveryLanguage)
+{
+    const QDir folder(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/translations"));
+    QTemporaryDir scratch;
+    for (const QString &file : folder.entryList({QStringLiteral("quillbox_*.ts")}, QDir::Files)) {
+        SCOPED_TRACE(file.toStdString());
+        const QString copy = scratch.filePath(file);
+        ASSERT_TRUE(QFile::copy(folder.filePath(file), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        QProcess lupdate;
+        lupdate.setWorkingDirectory(QStringLiteral(QUILLBOX_SOURCE_DIR));
+        lupdate.start(QStringLiteral(QUILLBOX_LUPDATE),
+                      {"-silent", "-no-obsolete", "-locations", "none", "app", "content", "cli", "-ts", copy});
+        ASSERT_TRUE(lupdate.waitForFinished(120000));
+        ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+        std::vector<TranslatedMessage> messages;
+        EXPECT_TRUE(readMessages(copy, messages));
+        for (const TranslatedMessage &message : messages)
+            EXPECT_NE(message.type, QLatin1String("unfinished")) << "not translated: " << message.source.toStdString();
     }
 }
 

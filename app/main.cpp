@@ -3,7 +3,7 @@
 #include "app/startup/quillboxapplication.h"
 #include "app/startup/settingslocation.h"
 #include "app/startup/singleinstance.h"
-#include "app/startup/translations.h"
+#include "content/translations.h"
 #include "app/windows/cabinetmessagebox.h"
 #include "app/windows/UnitMain.h"
 #include "app/windows/UnitMessage.h"

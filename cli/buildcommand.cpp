@@ -1,5 +1,6 @@
 // build: a cabinet from a folder through the cabinet component's Compress.
 #include "cli/commands.h"
+#include "cli/texts.h"
 
 #include "cabinet/cabfiles.h"
 #include "platform/platformerror.h"
@@ -80,11 +81,11 @@ int runBuild(const CommandHelp &help, const QStringList &words)
         return *status;
     const std::optional<Compression> compression = parseCompression(parser.value(compressionOption));
     if (!compression)
-        return usageError(help, QStringLiteral("unknown compression '%1'").arg(parser.value(compressionOption)));
+        return usageError(help, CommandLine::tr("unknown compression '%1'").arg(parser.value(compressionOption)));
     const QString folder = parser.positionalArguments().at(0);
     const QString cabinetPath = QFileInfo(parser.positionalArguments().at(1)).absoluteFilePath();
     if (!QFileInfo(folder).isDir()) {
-        printError(QStringLiteral("%1: no such folder").arg(folder));
+        printError(CommandLine::tr("%1: no such folder").arg(folder));
         return exitFailure;
     }
 

@@ -1,4 +1,5 @@
 #include "cli/console.h"
+#include "cli/texts.h"
 
 #include "cabinet/cabinetmessages.h"
 #include "content/convertjournal.h"
@@ -63,15 +64,15 @@ std::optional<int> parseCommand(QCommandLineParser &parser, const CommandHelp &h
     if (!parser.parse(QStringList{QLatin1String(programName)} + words))
         return usageError(help, parser.errorText());
     if (parser.isSet(helpOption)) {
-        printOut(QStringLiteral("Usage: %1 %2 %3\n\n%4")
+        printOut(CommandLine::tr("Usage: %1 %2 %3\n\n%4")
                      .arg(QLatin1String(programName), help.name, help.synopsis, help.text));
         return exitOk;
     }
     const qsizetype operands = parser.positionalArguments().size();
     if (operands < minimumOperands)
-        return usageError(help, operands == 0 ? QStringLiteral("missing operand") : QStringLiteral("too few operands"));
+        return usageError(help, operands == 0 ? CommandLine::tr("missing operand") : CommandLine::tr("too few operands"));
     if (maximumOperands >= 0 && operands > maximumOperands)
-        return usageError(help, QStringLiteral("extra operand '%1'").arg(parser.positionalArguments().at(maximumOperands)));
+        return usageError(help, CommandLine::tr("extra operand '%1'").arg(parser.positionalArguments().at(maximumOperands)));
     return std::nullopt;
 }
 
@@ -79,7 +80,7 @@ void printHint(const QString &command)
 {
     const QString program = command.isEmpty() ? QLatin1String(programName)
                                                : QLatin1String(programName) + u' ' + command;
-    writeLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(program));
+    writeLine(stderr, CommandLine::tr("Try '%1 --help' for more information.").arg(program));
 }
 
 int usageError(const CommandHelp &help, const QString &reason)
@@ -95,11 +96,11 @@ QString packageFileProblem(const QString &path)
     struct stat st {};
     const QString shown = platform::displayFileName(path);
     if (::stat(platform::encodeFileName(path).constData(), &st) != 0)
-        return QStringLiteral("%1: no such file").arg(shown);
+        return CommandLine::tr("%1: no such file").arg(shown);
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("%1: is a folder, not a package").arg(shown);
+        return CommandLine::tr("%1: is a folder, not a package").arg(shown);
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("%1: not a regular file").arg(shown);
+        return CommandLine::tr("%1: not a regular file").arg(shown);
     return QString();
 }
 

@@ -3,6 +3,7 @@
 // working folder of its own.  With --jobs several run at once; the operation
 // claims the names it chooses, so two never take the same "#n".
 #include "cli/commands.h"
+#include "cli/texts.h"
 
 #include "cli/privatefolder.h"
 #include "cabinet/cabfiles.h"
@@ -128,14 +129,14 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
         return {QString(), problem};
     PrivateWorkingFolder working;
     if (!working.isValid())
-        return {QString(), QStringLiteral("%1: cannot create a private working folder: %2").arg(package, working.errorString())};
+        return {QString(), CommandLine::tr("%1: cannot create a private working folder: %2").arg(package, working.errorString())};
 
     TCABFile cabinet;
     const content::SelectResult selected = selectInto(named.path, working.path(), options, cabinet);
     if (selected.outcome == content::SelectOutcome::NotFound)
         return {QString(), content::translated(content::selectNotFoundText).arg(package)};
     if (selected.outcome != content::SelectOutcome::Selected)
-        return {QString(), QStringLiteral("%1: cannot be selected").arg(package)};
+        return {QString(), CommandLine::tr("%1: cannot be selected").arg(package)};
     // A damaged package is refused by Convert with a message of its own.
     if (selected.selectionProblem.isEmpty()) {
         for (const QString &warning : selected.warnings)
@@ -172,10 +173,10 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
         // Nothing was unpacked: no cabinet, or an empty one.
         if (!request.selectionProblem.isEmpty())
             return {QString(), QStringLiteral("%1: %2").arg(package, request.selectionProblem)};
-        return {QString(), QStringLiteral("%1: the package holds no files, so there is nothing to convert").arg(package)};
+        return {QString(), CommandLine::tr("%1: the package holds no files, so there is nothing to convert").arg(package)};
     case content::ConvertOutcome::TextNotHeld:
-        return {QString(), QStringLiteral("%1: %2 With --nearest-form it is converted with the collection \"%3\" and "
-                                          "the title \"%4\".")
+        return {QString(), CommandLine::tr("%1: %2 With --nearest-form it is converted with the collection \"%3\" and "
+                                     "the title \"%4\".")
                                .arg(package, oneLine(result.error), result.nearestCollection, result.nearestTitle)};
     case content::ConvertOutcome::Refused:
     case content::ConvertOutcome::Failed:
@@ -261,15 +262,15 @@ int runConvert(const CommandHelp &help, const QStringList &words)
 
     ConvertOptions options;
     if (!parser.isSet(kindOption))
-        return usageError(help, QStringLiteral("--kind is required"));
+        return usageError(help, CommandLine::tr("--kind is required"));
     const std::optional<int> kind = kindFromName(parser.value(kindOption));
     if (!kind)
-        return usageError(help, QStringLiteral("unknown kind '%1'").arg(parser.value(kindOption)));
+        return usageError(help, CommandLine::tr("unknown kind '%1'").arg(parser.value(kindOption)));
     options.kind = *kind;
     bool numeric = false;
     options.jobs = parser.value(jobsOption).toInt(&numeric);
     if (!numeric || options.jobs < 1 || options.jobs > mostJobs)
-        return usageError(help, QStringLiteral("--jobs takes a number from 1 to %1").arg(mostJobs));
+        return usageError(help, CommandLine::tr("--jobs takes a number from 1 to %1").arg(mostJobs));
     options.collection = parser.value(collectionOption);
     options.title = parser.value(titleOption);
     options.open = !parser.isSet(noOpen);
@@ -291,7 +292,7 @@ int runConvert(const CommandHelp &help, const QStringList &words)
     const int failures = convertAll(packages, options, services);
     if (failures == 0)
         return exitOk;
-    printError(QStringLiteral("%1 of %2 packages were not converted").arg(failures).arg(packages.size()));
+    printError(CommandLine::tr("%1 of %2 packages were not converted").arg(failures).arg(packages.size()));
     return exitFailure;
 }
 

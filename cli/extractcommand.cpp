@@ -1,6 +1,7 @@
 // extract: every file of a package through the cabinet component, or with
 // --media only what the window's Extract copies for the package's kind.
 #include "cli/commands.h"
+#include "cli/texts.h"
 
 #include "cli/privatefolder.h"
 #include "cabinet/cabfiles.h"
@@ -29,7 +30,7 @@ QString unpack(const QString &package, const QString &folder)
     // Names written with "_" for control characters were extracted; the
     // component's warning has named them.
     if (const QStringList notExtracted = cabinet.NotExtracted(); !notExtracted.isEmpty())
-        return QStringLiteral("%1: %2 of its files not extracted").arg(platform::displayFileName(package)).arg(notExtracted.size());
+        return CommandLine::tr("%1: %2 of its files not extracted").arg(platform::displayFileName(package)).arg(notExtracted.size());
     return QString();
 }
 
@@ -39,7 +40,7 @@ QString copyMedia(const QString &package, int kind, const QString &target)
 {
     PrivateWorkingFolder working;
     if (!working.isValid())
-        return QStringLiteral("cannot create a private working folder: %1").arg(working.errorString());
+        return CommandLine::tr("cannot create a private working folder: %1").arg(working.errorString());
     if (const QString problem = unpack(package, working.path()); !problem.isEmpty())
         return problem;
     QStringList notCopied;
@@ -49,7 +50,7 @@ QString copyMedia(const QString &package, int kind, const QString &target)
             notCopied.append(QStringLiteral("%1 (%2)").arg(platform::displayFileName(failure.name), failure.reason));
     }
     if (!notCopied.isEmpty())
-        return QStringLiteral("%1: not copied to %2: %3")
+        return CommandLine::tr("%1: not copied to %2: %3")
             .arg(platform::displayFileName(package), platform::displayFileName(target), notCopied.join(QStringLiteral(", ")));
     return QString();
 }
@@ -76,11 +77,11 @@ int runExtract(const CommandHelp &help, const QStringList &words)
     if (parser.isSet(kindOption)) {
         kind = kindFromName(parser.value(kindOption));
         if (!kind)
-            return usageError(help, QStringLiteral("unknown kind '%1'").arg(parser.value(kindOption)));
+            return usageError(help, CommandLine::tr("unknown kind '%1'").arg(parser.value(kindOption)));
     } else if (parser.isSet(media)) {
         kind = kindFromExtension(package);
         if (!kind)
-            return usageError(help, QStringLiteral("cannot tell the kind of %1 from its extension; name it with --kind")
+            return usageError(help, CommandLine::tr("cannot tell the kind of %1 from its extension; name it with --kind")
                                         .arg(package));
     }
 
@@ -89,7 +90,7 @@ int runExtract(const CommandHelp &help, const QStringList &words)
         return exitFailure;
     }
     if (!TCABFile::CreateFolderPath(platform::absoluteFileName(target))) {
-        printError(QStringLiteral("%1: cannot create the folder").arg(platform::displayFileName(target)));
+        printError(CommandLine::tr("%1: cannot create the folder").arg(platform::displayFileName(target)));
         return exitFailure;
     }
     const QString problem = parser.isSet(media) ? copyMedia(package, *kind, target) : unpack(package, target);

@@ -2,10 +2,12 @@
 // batch work and scripts.  The first word names the subcommand; each has its
 // own options and --help.
 #include "cli/commands.h"
+#include "cli/texts.h"
 #include "cli/privatefolder.h"
 
 #include "content/convertjournal.h"
 #include "content/programstate.h"
+#include "content/translations.h"
 #include "platform/cabinet/cabinetlibrary.h"
 #include "platform/files/filenames.h"
 #include "platform/files/signalcleanup.h"
@@ -20,7 +22,7 @@ const QList<Command> &commands()
 {
     static const QList<Command> table{
         {{QStringLiteral("list"), QStringLiteral("[--json] PACKAGE..."),
-          QStringLiteral(
+          CommandLine::tr(
               "Lists the files stored in each package (name, size, date and time) and\n"
               "the collection, title and ID from its Content.ini.  A date is the\n"
               "cabinet's own local time, without a time zone; it is not UTC.\n\n"
@@ -28,9 +30,9 @@ const QList<Command> &commands()
               "               it gives each file's attributes, folder and compression\n"
               "               too, and the cabinet's set ID, index and totals\n"
               "  -h, --help   show this help")},
-         QStringLiteral("list the files and the description of packages"), runList},
+         CommandLine::tr("list the files and the description of packages"), runList},
         {{QStringLiteral("extract"), QStringLiteral("[--media [--kind KIND]] PACKAGE DIR"),
-          QStringLiteral(
+          CommandLine::tr(
               "Extracts every file of PACKAGE into DIR, which is created when missing;\n"
               "files of the same name are replaced.  Names that would land outside DIR\n"
               "are refused and named on stderr.\n\n"
@@ -41,18 +43,18 @@ const QList<Command> &commands()
               "                animation, skin); by default taken from the extension:\n"
               "                .imw sound, .imi animation, .ims skin, .imf letter\n"
               "  -h, --help    show this help")},
-         QStringLiteral("extract a package's files, or only its media"), runExtract},
+         CommandLine::tr("extract a package's files, or only its media"), runExtract},
         {{QStringLiteral("build"), QStringLiteral("[--compression METHOD] DIR CABINET"),
-          QStringLiteral(
+          CommandLine::tr(
               "Builds CABINET from the files in DIR and its sub-folders, each stored\n"
               "under its path relative to DIR.  An existing CABINET is replaced once\n"
               "the new one is complete.\n\n"
               "  --compression METHOD   none, mszip (the default), or lzx:15 to lzx:21\n"
               "                         (the LZX window, 32 KB to 2 MB)\n"
               "  -h, --help             show this help")},
-         QStringLiteral("build a cabinet from a folder"), runBuild},
+         CommandLine::tr("build a cabinet from a folder"), runBuild},
         {{QStringLiteral("convert"), QStringLiteral("--kind KIND [OPTIONS] PACKAGE...")
-          , QStringLiteral(
+          , CommandLine::tr(
               "Gives each PACKAGE a new collection and title, as the window program's\n"
               "Convert does: the mail client's registry entry for the package gets the\n"
               "new values, the new package is named \"_collection-title\" (with \"#1\",\n"
@@ -76,7 +78,7 @@ const QList<Command> &commands()
               "terminal a progress bar shows how far the batch is.  The client data\n"
               "folder is the mail client's (HKEY_CURRENT_USER\\Software\\IncrediMail\n"
               "ApplicationPath), else Quillbox's own library folder.")},
-         QStringLiteral("give packages a new collection and title"), runConvert},
+         CommandLine::tr("give packages a new collection and title"), runConvert},
     };
     return table;
 }
@@ -85,14 +87,14 @@ namespace {
 
 void printOverallHelp()
 {
-    QString text = QStringLiteral("Usage: %1 COMMAND [OPTIONS] ARGUMENTS...\n\n"
+    QString text = CommandLine::tr("Usage: %1 COMMAND [OPTIONS] ARGUMENTS...\n\n"
                                   "Lists, extracts, builds and converts the content packages of the\n"
                                   "IncrediMail mail client, as the Quillbox window program does.\n\n"
                                   "Commands:\n")
                        .arg(QLatin1String(programName));
     for (const Command &command : commands())
         text += QStringLiteral("  %1 %2\n").arg(command.help.name, -9).arg(command.summary);
-    text += QStringLiteral("\n  -h, --help   show this help\n"
+    text += CommandLine::tr("\n  -h, --help   show this help\n"
                            "  --version    show the version\n\n"
                            "'%1 COMMAND --help' describes a command.  Exit status: 0 when all\n"
                            "went well, 1 when something failed, 2 for a wrong command line.")
@@ -103,7 +105,7 @@ void printOverallHelp()
 int run(const QStringList &arguments)
 {
     if (arguments.isEmpty()) {
-        printError(QStringLiteral("missing command"));
+        printError(CommandLine::tr("missing command"));
         printHint(QString());
         return exitUsage;
     }
@@ -115,7 +117,7 @@ int run(const QStringList &arguments)
                 if (command.help.name == arguments.at(1))
                     return command.run(command.help, {QStringLiteral("--help")});
             }
-            printError(QStringLiteral("unknown command '%1'").arg(arguments.at(1)));
+            printError(CommandLine::tr("unknown command '%1'").arg(arguments.at(1)));
             printHint(QString());
             return exitUsage;
         }
@@ -130,7 +132,7 @@ int run(const QStringList &arguments)
         if (command.help.name == first)
             return command.run(command.help, arguments.mid(1));
     }
-    printError(QStringLiteral("unknown command '%1'").arg(first));
+    printError(CommandLine::tr("unknown command '%1'").arg(first));
     printHint(QString());
     return exitUsage;
 }
@@ -147,6 +149,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(cli::programName));
     QCoreApplication::setApplicationVersion(QLatin1String(versionText));
+    // Help and messages in the user's language; what scripts read stays.
+    installTranslations(app);
     const cli::StderrCabinetMessages messages;
     // The component loads the module for each operation and releases it
     // after; held here as well, a batch of packages maps and links it once

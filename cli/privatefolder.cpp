@@ -1,4 +1,5 @@
 #include "cli/privatefolder.h"
+#include "cli/texts.h"
 
 #include "cli/console.h"
 #include "content/unpackrecord.h"
@@ -50,7 +51,7 @@ QString PrivateWorkingFolder::errorString() const
 {
     if (!m_folder.isValid())
         return m_folder.errorString();
-    return QStringLiteral("%1 cannot be locked").arg(m_folder.path());
+    return CommandLine::tr("%1 cannot be locked").arg(m_folder.path());
 }
 
 namespace {

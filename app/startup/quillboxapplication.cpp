@@ -1,6 +1,6 @@
 #include "app/startup/quillboxapplication.h"
 
-#include "app/startup/translations.h"
+#include "content/translations.h"
 #include "app/widgets/focusstyle.h"
 #include "app/windows/accessibility.h"
 #include "app/windows/formscale.h"

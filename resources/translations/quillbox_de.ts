@@ -25,6 +25,314 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../../cli/buildcommand.cpp" line="+84"/>
+        <source>unknown compression &apos;%1&apos;</source>
+        <translation>unbekannte Kompression „%1“</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1: no such folder</source>
+        <translation>%1: kein solcher Ordner</translation>
+    </message>
+    <message>
+        <location filename="../../cli/console.cpp" line="+67"/>
+        <source>Usage: %1 %2 %3
+
+%4</source>
+        <translation>Aufruf: %1 %2 %3
+
+%4</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>missing operand</source>
+        <translation>Operand fehlt</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>too few operands</source>
+        <translation>zu wenige Operanden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>extra operand &apos;%1&apos;</source>
+        <translation>überzähliger Operand „%1“</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>„%1 --help“ gibt weitere Auskunft.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>%1: no such file</source>
+        <translation>%1: keine solche Datei</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: is a folder, not a package</source>
+        <translation>%1: ist ein Ordner, kein Paket</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: not a regular file</source>
+        <translation>%1: keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <location filename="../../cli/convertcommand.cpp" line="+132"/>
+        <source>%1: cannot create a private working folder: %2</source>
+        <translation>%1: kein eigener Arbeitsordner anzulegen: %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1: cannot be selected</source>
+        <translation>%1: kann nicht ausgewählt werden</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>%1: the package holds no files, so there is nothing to convert</source>
+        <translation>%1: Das Paket enthält keine Dateien, es gibt also nichts umzuwandeln</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: %2 With --nearest-form it is converted with the collection &quot;%3&quot; and the title &quot;%4&quot;.</source>
+        <translation>%1: %2 Mit --nearest-form wird es mit der Sammlung „%3“ und dem Titel „%4“ umgewandelt.</translation>
+    </message>
+    <message>
+        <location line="+87"/>
+        <source>--kind is required</source>
+        <translation>--kind ist nötig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location filename="../../cli/extractcommand.cpp" line="+80"/>
+        <source>unknown kind &apos;%1&apos;</source>
+        <translation>unbekannte Art „%1“</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>--jobs takes a number from 1 to %1</source>
+        <translation>--jobs nimmt eine Zahl von 1 bis %1</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>%1 of %2 packages were not converted</source>
+        <translation>%1 von %2 Paketen wurden nicht umgewandelt</translation>
+    </message>
+    <message>
+        <location filename="../../cli/extractcommand.cpp" line="-47"/>
+        <source>%1: %2 of its files not extracted</source>
+        <translation>%1: %2 seiner Dateien nicht entpackt</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>cannot create a private working folder: %1</source>
+        <translation>kein eigener Arbeitsordner anzulegen: %1</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1: not copied to %2: %3</source>
+        <translation>%1: nicht nach %2 kopiert: %3</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>cannot tell the kind of %1 from its extension; name it with --kind</source>
+        <translation>die Art von %1 ist an der Endung nicht zu erkennen; nennen Sie sie mit --kind</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1: cannot create the folder</source>
+        <translation>%1: der Ordner kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <location filename="../../cli/main.cpp" line="+25"/>
+        <source>Lists the files stored in each package (name, size, date and time) and
+the collection, title and ID from its Content.ini.  A date is the
+cabinet&apos;s own local time, without a time zone; it is not UTC.
+
+  --json       write one JSON array for scripts, an object per package;
+               it gives each file&apos;s attributes, folder and compression
+               too, and the cabinet&apos;s set ID, index and totals
+  -h, --help   show this help</source>
+        <translation>Listet die in jedem Paket gespeicherten Dateien (Name, Größe, Datum und
+Uhrzeit) und Sammlung, Titel und ID aus seiner Content.ini.  Ein Datum ist
+die eigene Ortszeit des Cabinets, ohne Zeitzone; es ist nicht UTC.
+
+  --json       ein JSON-Array für Skripte schreiben, ein Objekt je Paket;
+               es nennt auch Attribute, Ordner und Kompression jeder
+               Datei sowie Set-ID, Index und Summen des Cabinets
+  -h, --help   diese Hilfe zeigen</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>list the files and the description of packages</source>
+        <translation>Dateien und Beschreibung von Paketen auflisten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Extracts every file of PACKAGE into DIR, which is created when missing;
+files of the same name are replaced.  Names that would land outside DIR
+are refused and named on stderr.
+
+  --media       copy only what the window&apos;s Extract copies: the sounds
+                (*.mid, *.wav) of a sound package, the pictures (*.bmp,
+                *.gif, *.jpg) of any other, from the package&apos;s top level
+  --kind KIND   the package&apos;s kind for --media (letter, ecard, sound,
+                animation, skin); by default taken from the extension:
+                .imw sound, .imi animation, .ims skin, .imf letter
+  -h, --help    show this help</source>
+        <translation>Entpackt jede Datei von PACKAGE nach DIR, das angelegt wird, wo es fehlt;
+Dateien gleichen Namens werden ersetzt.  Namen, die außerhalb von DIR
+landen würden, werden abgelehnt und auf stderr genannt.
+
+  --media       nur kopieren, was „Entpacken“ im Fenster kopiert: die Klänge
+                (*.mid, *.wav) eines Klangpakets, die Bilder (*.bmp,
+                *.gif, *.jpg) jedes anderen, aus der obersten Ebene des Pakets
+  --kind KIND   die Art des Pakets für --media (letter, ecard, sound,
+                animation, skin); sonst nach der Endung:
+                .imw sound, .imi animation, .ims skin, .imf letter
+  -h, --help    diese Hilfe zeigen</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>extract a package&apos;s files, or only its media</source>
+        <translation>die Dateien eines Pakets entpacken, oder nur seine Medien</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Builds CABINET from the files in DIR and its sub-folders, each stored
+under its path relative to DIR.  An existing CABINET is replaced once
+the new one is complete.
+
+  --compression METHOD   none, mszip (the default), or lzx:15 to lzx:21
+                         (the LZX window, 32 KB to 2 MB)
+  -h, --help             show this help</source>
+        <translation>Baut CABINET aus den Dateien in DIR und seinen Unterordnern, jede unter
+ihrem Pfad relativ zu DIR gespeichert.  Ein vorhandenes CABINET wird
+ersetzt, sobald das neue vollständig ist.
+
+  --compression METHOD   none, mszip (die Vorgabe) oder lzx:15 bis lzx:21
+                         (das LZX-Fenster, 32 KB bis 2 MB)
+  -h, --help             diese Hilfe zeigen</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>build a cabinet from a folder</source>
+        <translation>ein Cabinet aus einem Ordner bauen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Gives each PACKAGE a new collection and title, as the window program&apos;s
+Convert does: the mail client&apos;s registry entry for the package gets the
+new values, the new package is named &quot;_collection-title&quot; (with &quot;#1&quot;,
+&quot;#2&quot; ... when that name is taken) in the kind&apos;s folder of the client
+data folder, the PACKAGE itself goes to the desktop&apos;s trash once the new
+one is in place, and the new package is handed to the desktop&apos;s &quot;open&quot;.
+Each package is unpacked into a private working folder; one that fails
+leaves its PACKAGE as it was and does not stop the others.
+
+  --kind KIND         letter, ecard, sound, animation or skin (required)
+  --collection TEXT   the new collection; by default each package&apos;s own
+  --title TEXT        the new title; by default each package&apos;s own
+  --no-open           do not hand the new packages to the desktop
+  --delete            delete each replaced PACKAGE instead of moving it
+                      to the trash
+  --nearest-form      write characters a package&apos;s code page cannot
+                      store in their nearest form (&quot;Ł&quot; as &quot;L&quot;);
+                      without it such a package is not converted
+  --jobs N            convert N packages at once (default 1)
+  -h, --help          show this help
+
+Each converted package is reported as &quot;PACKAGE -&gt; NEW PATH&quot;; on a
+terminal a progress bar shows how far the batch is.  The client data
+folder is the mail client&apos;s (HKEY_CURRENT_USER\Software\IncrediMail
+ApplicationPath), else Quillbox&apos;s own library folder.</source>
+        <translation>Gibt jedem PACKAGE eine neue Sammlung und einen neuen Titel, wie es
+„Umwandeln“ im Fenster tut: Der Registrierungseintrag des Mailprogramms
+für das Paket erhält die neuen Werte, das neue Paket heißt
+„_sammlung-titel“ (mit „#1“, „#2“ … wenn der Name vergeben ist) im
+Ordner der Art im Datenordner des Mailprogramms, PACKAGE selbst kommt in
+den Papierkorb, sobald das neue an seinem Platz ist, und das neue Paket
+wird dem „Öffnen“ der Arbeitsumgebung übergeben.  Jedes Paket wird in
+einen eigenen Arbeitsordner entpackt; eines, das scheitert, lässt sein
+PACKAGE, wie es war, und hält die anderen nicht auf.
+
+  --kind KIND         letter, ecard, sound, animation oder skin (nötig)
+  --collection TEXT   die neue Sammlung; sonst die jedes Pakets
+  --title TEXT        der neue Titel; sonst der jedes Pakets
+  --no-open           die neuen Pakete nicht der Arbeitsumgebung übergeben
+  --delete            jedes ersetzte PACKAGE löschen, statt es in den
+                      Papierkorb zu verschieben
+  --nearest-form      Zeichen, die die Codepage eines Pakets nicht
+                      speichern kann, in ihrer nächsten Form schreiben
+                      („Ł“ als „L“); ohne das wird ein solches Paket
+                      nicht umgewandelt
+  --jobs N            N Pakete zugleich umwandeln (Vorgabe 1)
+  -h, --help          diese Hilfe zeigen
+
+Jedes umgewandelte Paket wird als „PACKAGE -&gt; NEW PATH“ gemeldet; auf
+einem Terminal zeigt ein Fortschrittsbalken, wie weit der Stapel ist.
+Der Datenordner ist der des Mailprogramms (Wert ApplicationPath von
+HKEY_CURRENT_USER\Software\IncrediMail), sonst Quillbox&apos; eigener
+Bibliotheksordner.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>give packages a new collection and title</source>
+        <translation>Paketen eine neue Sammlung und einen neuen Titel geben</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Usage: %1 COMMAND [OPTIONS] ARGUMENTS...
+
+Lists, extracts, builds and converts the content packages of the
+IncrediMail mail client, as the Quillbox window program does.
+
+Commands:
+</source>
+        <translation>Aufruf: %1 COMMAND [OPTIONS] ARGUMENTS...
+
+Listet, entpackt, baut und wandelt die Inhaltspakete des Mailprogramms
+IncrediMail um, wie es das Fensterprogramm Quillbox tut.
+
+Befehle:
+</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>
+  -h, --help   show this help
+  --version    show the version
+
+&apos;%1 COMMAND --help&apos; describes a command.  Exit status: 0 when all
+went well, 1 when something failed, 2 for a wrong command line.</source>
+        <translation>
+  -h, --help   diese Hilfe zeigen
+  --version    die Version zeigen
+
+„%1 COMMAND --help“ beschreibt einen Befehl.  Rückgabewert: 0, wenn
+alles gut ging, 1, wenn etwas scheiterte, 2 bei falschem Aufruf.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>missing command</source>
+        <translation>Befehl fehlt</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+15"/>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>unbekannter Befehl „%1“</translation>
+    </message>
+    <message>
+        <location filename="../../cli/privatefolder.cpp" line="+54"/>
+        <source>%1 cannot be locked</source>
+        <translation>%1 kann nicht gesperrt werden</translation>
+    </message>
+</context>
+<context>
     <name>RadioGroup</name>
     <message>
         <location filename="../../content/kinds.cpp" line="+19"/>
@@ -175,7 +483,7 @@
         <translation>Warnung</translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+90"/>
         <source>Convert with the nearest form the package can store?
 
 Collection: %1

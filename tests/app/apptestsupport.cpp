@@ -1,6 +1,6 @@
 #include "apptestsupport.h"
 
-#include "app/startup/translations.h"
+#include "content/translations.h"
 
 #include <QApplication>
 #include <QTranslator>

@@ -41,6 +41,11 @@ QProcessEnvironment environmentFor(const QString &home)
     environment.insert(QStringLiteral("QUILLBOX_REGISTRY"), home + QStringLiteral("/registry.reg"));
     environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    // The texts as designed, whatever language the machine speaks; a test
+    // of another language sets its own.
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     QDir().mkpath(home + QStringLiteral("/tmp"));
     QDir().mkpath(home + QStringLiteral("/run"));
     return environment;

@@ -101,6 +101,53 @@ TEST_F(CliTest, HelpForTheProgramAndEachCommand)
     EXPECT_EQ(run({QStringLiteral("help"), QStringLiteral("bogus")}).status, 2);
 }
 
+// In German the help and the messages are German, naming every option the
+// English help names, while what scripts read is the same in every
+// language: the listing on stdout, the JSON and convert's "PACKAGE -> PATH".
+TEST_F(CliTest, GermanHelpAndMessagesLeaveWhatScriptsReadAsItIs)
+{
+    QProcessEnvironment german = m_environment;
+    german.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    const auto optionsIn = [](const QString &text) {
+        static const QRegularExpression name(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+        QSet<QString> names;
+        for (auto it = name.globalMatch(text); it.hasNext();)
+            names.insert(it.next().captured());
+        return names;
+    };
+    for (const QStringList &request : QList<QStringList>{{"--help"}, {"list", "--help"}, {"extract", "--help"},
+                                                         {"build", "--help"}, {"convert", "--help"}}) {
+        SCOPED_TRACE(request.join(u' ').toStdString());
+        const CliRun english = run(request);
+        const CliRun deutsch = runCli(request, german);
+        EXPECT_EQ(deutsch.status, 0);
+        EXPECT_TRUE(deutsch.out.startsWith(QStringLiteral("Aufruf: quillbox-cli"))) << deutsch.out.toStdString();
+        EXPECT_EQ(optionsIn(deutsch.out), optionsIn(english.out)) << deutsch.out.toStdString();
+    }
+    const CliRun wrong = runCli({QStringLiteral("frobnicate")}, german);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, QStringLiteral("quillbox-cli: unbekannter Befehl \u201efrobnicate\u201c\n"
+                                        "\u201equillbox-cli --help\u201c gibt weitere Auskunft.\n"));
+    EXPECT_TRUE(runCli({QStringLiteral("list"), path(QStringLiteral("gone.imf"))}, german)
+                    .err.contains(QStringLiteral("gone.imf: keine solche Datei")));
+
+    const QString package = path(QStringLiteral("summer.imf"));
+    makePackage(package, letterFiles());
+    for (const QStringList &request : QList<QStringList>{{"list", package}, {"list", "--json", package}}) {
+        const CliRun english = run(request);
+        const CliRun deutsch = runCli(request, german);
+        EXPECT_EQ(deutsch.out, english.out) << request.join(u' ').toStdString();
+    }
+    QDir().mkpath(path(QStringLiteral("data/Quillbox/Library/Letter")));
+    const CliRun converted = runCli({QStringLiteral("convert"), QStringLiteral("--kind"), QStringLiteral("letter"),
+                                     QStringLiteral("--no-open"), QStringLiteral("--title"), QStringLiteral("Beach"),
+                                     package},
+                                    german);
+    EXPECT_EQ(converted.status, 0) << converted.err.toStdString();
+    EXPECT_EQ(converted.out, QStringLiteral("[1/1] %1 -> %2\n")
+                                 .arg(package, path(QStringLiteral("data/Quillbox/Library/Letter/_seasons-beach.imf"))));
+}
+
 // A wrong command line does nothing, says why on stderr and exits with 2.
 TEST_F(CliTest, WrongCommandLinesAreRefusedWithStatusTwo)
 {

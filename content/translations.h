@@ -1,7 +1,8 @@
 #pragma once
-// The program in the user's language: Qt's own texts (dialog buttons, the
+// The programs in the user's language: Qt's own texts (dialog buttons, the
 // file dialog) from Qt's installed translations, and ours from the
-// translations built into the program.  English, the texts as designed, is
+// translations built into the programs; the window program and the command
+// line share them.  English, the texts as designed, is
 // what shows where no translation exists.
 #include <QList>
 #include <QLocale>

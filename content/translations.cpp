@@ -1,4 +1,4 @@
-#include "app/startup/translations.h"
+#include "content/translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

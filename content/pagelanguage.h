@@ -1,7 +1,8 @@
 #pragma once
 // The program's own pages (the start page, the stand-ins for sounds and
-// skins) in the user's language: "Preview.htm" is English, and a shipped
-// language's translation lies beside it as "Preview.de.htm".
+// skins) and its help file in the user's language: "Preview.htm" is
+// English, and a shipped language's translation lies beside it as
+// "Preview.de.htm" ("Quillbox.chm" and "Quillbox.de.chm" alike).
 #include <QLocale>
 #include <QString>
 

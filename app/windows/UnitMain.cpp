@@ -678,7 +678,9 @@ void TfrmMain::btnHelpClick()
 {
     // Whether the help opens is the desktop's business; nothing is reported.
     platform::ShellOpener &viewer = m_services.helpShell ? *m_services.helpShell : *m_services.shell;
-    viewer.open(m_state.programFolder + QStringLiteral("Quillbox.chm"), winId());
+    // "Quillbox.chm" is the help as designed, and the fallback for a
+    // language without a help file of its own ("Quillbox.de.chm") beside it.
+    viewer.open(content::pageInLanguage(m_state.programFolder + QStringLiteral("Quillbox.chm")), winId());
 }
 
 void TfrmMain::btnExitClick()

@@ -188,6 +188,37 @@ TEST_F(MainWindowTest, HelpHandsTheHelpFileToTheShellOnEveryPress)
     }
 }
 
+// Help opens the help of the user's language where one lies beside the
+// designed "Quillbox.chm", which stays the fallback.
+TEST_F(MainWindowTest, HelpOpensTheHelpOfTheUsersLanguage)
+{
+    writeBytes(programFolder() + "Quillbox.chm", "help");
+    const struct {
+        QLocale locale;
+        bool germanHelpThere;
+        const char *opened;
+    } rows[] = {
+        {QLocale(QLocale::German, QLocale::Germany), true, "Quillbox.de.chm"},
+        {QLocale(QLocale::German, QLocale::Austria), true, "Quillbox.de.chm"},
+        {QLocale(QLocale::German, QLocale::Germany), false, "Quillbox.chm"},
+        {QLocale(QLocale::French, QLocale::France), true, "Quillbox.chm"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), true, "Quillbox.chm"},
+    };
+    const QLocale before;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.locale.name().toStdString() + (row.germanHelpThere ? " with" : " without"));
+        QFile::remove(programFolder() + "Quillbox.de.chm");
+        if (row.germanHelpThere)
+            writeBytes(programFolder() + "Quillbox.de.chm", "Hilfe");
+        QLocale::setDefault(row.locale);
+        auto window = makeWindow();
+        QTest::mouseClick(window->btnHelp, Qt::LeftButton);
+        ASSERT_FALSE(m_shell->calls().empty());
+        EXPECT_EQ(m_shell->calls().back().path, programFolder() + row.opened);
+    }
+    QLocale::setDefault(before);
+}
+
 // Packages may go to a client under Wine; the help still opens in the
 // desktop's viewer, never through the package hand-over.
 TEST_F(MainWindowTest, HelpGoesToItsOwnViewerWhenOneIsGiven)

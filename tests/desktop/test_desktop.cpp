@@ -649,6 +649,39 @@ TEST(TranslationFilesTest, EveryPageHasItsTranslations)
     EXPECT_EQ(english, 3);
 }
 
+// Every shipped language has its help: a folder of the same pages as the
+// English help, each in the language, with its contents, index and a
+// project file that names the language's help file and code page.
+TEST(TranslationFilesTest, EveryLanguageHasItsHelp)
+{
+    const QDir help(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/help"));
+    const QStringList pages = help.entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_FALSE(pages.isEmpty());
+    const QRegularExpression body(QStringLiteral("<body[^>]*>(.*)</body>"), QRegularExpression::DotMatchesEverythingOption);
+    for (const QString &file : QDir(QStringLiteral(QUILLBOX_SOURCE_DIR "/resources/translations"))
+                                   .entryList({QStringLiteral("quillbox_*.ts")}, QDir::Files)) {
+        const QString language = file.mid(9).chopped(3);
+        SCOPED_TRACE(language.toStdString());
+        const QDir translated(help.filePath(language));
+        EXPECT_EQ(translated.entryList({QStringLiteral("*.html")}, QDir::Files), pages);
+        for (const QString &name : pages) {
+            QFile original(help.filePath(name));
+            QFile page(translated.filePath(name));
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly) && page.open(QIODevice::ReadOnly)) << name.toStdString();
+            const QString text = QString::fromUtf8(page.readAll());
+            EXPECT_TRUE(text.contains(QStringLiteral("<html lang=\"%1\">").arg(language))) << name.toStdString();
+            EXPECT_NE(body.match(text).captured(1), body.match(QString::fromUtf8(original.readAll())).captured(1))
+                << name.toStdString();
+        }
+        QFile project(translated.filePath(QStringLiteral("Quillbox.hhp")));
+        ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(project.readAll().contains("Compiled file=Quillbox." + language.toLatin1() + ".chm"));
+        for (const char *name : {"toc.hhc", "index.hhk"})
+            EXPECT_TRUE(QFileInfo::exists(translated.filePath(QLatin1String(name)))) << name;
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QUILLBOX_BIN_DIR "/Quillbox.%1.chm").arg(language)));
+    }
+}
+
 // A window asks the desktop in the background: open() returns at once
 // however slow the desktop's answers, and what became of the request comes
 // later, on the same thread.  The stand-in xdg-mime takes a second for each

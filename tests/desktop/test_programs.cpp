@@ -466,7 +466,7 @@ TEST_F(InstalledTest, FilesLandInTheUsualFoldersAndTheEntryIsValid)
 {
     for (const char *file : {"bin/quillbox", "bin/quillbox-cli", "bin/quillbox-thumbnailer", QUILLBOX_INSTALL_MODULEDIR "/cabinet.so",
                              "share/quillbox/Preview.htm", "share/quillbox/PreviewSound.htm",
-                             "share/quillbox/PreviewSkin.htm", "share/quillbox/Quillbox.chm", "share/quillbox/Preview.de.htm", "share/quillbox/pages.css",
+                             "share/quillbox/PreviewSkin.htm", "share/quillbox/Quillbox.chm", "share/quillbox/Quillbox.de.chm", "share/quillbox/Preview.de.htm", "share/quillbox/pages.css",
                              "share/applications/quillbox.desktop", "share/mime/packages/quillbox.xml",
                              "share/thumbnailers/quillbox.thumbnailer", "share/icons/hicolor/scalable/apps/quillbox.svg",
                              "share/icons/hicolor/16x16/apps/quillbox.png", "share/icons/hicolor/256x256/apps/quillbox.png",

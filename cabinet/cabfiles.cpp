@@ -26,25 +26,25 @@ QString ECABFileError::messageFor(int operationError)
 {
     switch (operationError) {
     case 0:
-        return QStringLiteral("No error");
+        return TCABFile::tr("No error");
     case 1:
-        return QStringLiteral("Failure opening file to be stored in cabinet");
+        return TCABFile::tr("Failure opening file to be stored in cabinet");
     case 2:
-        return QStringLiteral("Failure reading file to be stored in cabinet");
+        return TCABFile::tr("Failure reading file to be stored in cabinet");
     case 3:
-        return QStringLiteral("Insufficient memory in FCI");
+        return TCABFile::tr("Insufficient memory in FCI");
     case 4:
-        return QStringLiteral("Could not create a temporary file");
+        return TCABFile::tr("Could not create a temporary file");
     case 5:
-        return QStringLiteral("Unknown compression type");
+        return TCABFile::tr("Unknown compression type");
     case 6:
-        return QStringLiteral("Could not create cabinet file");
+        return TCABFile::tr("Could not create cabinet file");
     case 7:
-        return QStringLiteral("Client requested abort");
+        return TCABFile::tr("Client requested abort");
     case 8:
-        return QStringLiteral("Failure compressing data");
+        return TCABFile::tr("Failure compressing data");
     default:
-        return QStringLiteral("Unknown error");
+        return TCABFile::tr("Unknown error");
     }
 }
 
@@ -130,31 +130,31 @@ QString fdiReason(int code)
 {
     switch (code) {
     case FDIERROR_CABINET_NOT_FOUND:
-        return QStringLiteral("the file cannot be opened");
+        return TCABFile::tr("the file cannot be opened");
     case FDIERROR_NOT_A_CABINET:
-        return QStringLiteral("it is not a cabinet");
+        return TCABFile::tr("it is not a cabinet");
     case FDIERROR_UNKNOWN_CABINET_VERSION:
-        return QStringLiteral("its cabinet format version is unknown");
+        return TCABFile::tr("its cabinet format version is unknown");
     case FDIERROR_CORRUPT_CABINET:
-        return QStringLiteral("it is damaged");
+        return TCABFile::tr("it is damaged");
     case FDIERROR_ALLOC_FAIL:
-        return QStringLiteral("there is not enough memory");
+        return TCABFile::tr("there is not enough memory");
     case FDIERROR_BAD_COMPR_TYPE:
-        return QStringLiteral("it uses a compression method that is not known");
+        return TCABFile::tr("it uses a compression method that is not known");
     case FDIERROR_MDI_FAIL:
-        return QStringLiteral("its compressed data is damaged");
+        return TCABFile::tr("its compressed data is damaged");
     case FDIERROR_TARGET_FILE:
-        return QStringLiteral("a file could not be written");
+        return TCABFile::tr("a file could not be written");
     case FDIERROR_RESERVE_MISMATCH:
-        return QStringLiteral("its reserved areas do not agree");
+        return TCABFile::tr("its reserved areas do not agree");
     case FDIERROR_WRONG_CABINET:
-        return QStringLiteral("it is one part of a set split over several cabinets");
+        return TCABFile::tr("it is one part of a set split over several cabinets");
     case FDIERROR_USER_ABORT:
-        return QStringLiteral("the extraction was stopped");
+        return TCABFile::tr("the extraction was stopped");
     case FDIERROR_EOF:
-        return QStringLiteral("it ends before its data does");
+        return TCABFile::tr("it ends before its data does");
     default:
-        return QStringLiteral("the cabinet library reported error %1").arg(code);
+        return TCABFile::tr("the cabinet library reported error %1").arg(code);
     }
 }
 
@@ -172,23 +172,24 @@ QString TCABFile::ErrorString() const
     case Failure::None:
         return QString();
     case Failure::CannotOpen:
-        return QStringLiteral("Cannot open \"%1\".").arg(name);
+        return TCABFile::tr("Cannot open \"%1\".").arg(name);
     case Failure::LibraryMissing:
-        return QStringLiteral("The cabinet library \"%1\" cannot be loaded.").arg(effectiveLibraryPath());
+        return TCABFile::tr("The cabinet library \"%1\" cannot be loaded.").arg(effectiveLibraryPath());
     case Failure::NotCabinet:
-        return QStringLiteral("\"%1\" is not a cabinet.").arg(name);
+        return TCABFile::tr("\"%1\" is not a cabinet.").arg(name);
     case Failure::LibraryError:
         if (m_lastErrorFromFci) {
-            QString text = QStringLiteral("Cannot build \"%1\": %2.").arg(name, ECABFileError::messageFor(m_lastLibraryError));
+            QString text =
+                TCABFile::tr("Cannot build \"%1\": %2.").arg(name, ECABFileError::messageFor(m_lastLibraryError));
             if (!m_lastDetail.isEmpty())
                 text += QLatin1Char(' ') + m_lastDetail;
             return text;
         }
-        return QStringLiteral("Cannot read \"%1\": %2.").arg(name, fdiReason(m_lastLibraryError));
+        return TCABFile::tr("Cannot read \"%1\": %2.").arg(name, fdiReason(m_lastLibraryError));
     case Failure::Aborted:
         if (!m_lastDetail.isEmpty())
             return m_lastDetail;
-        return QStringLiteral("Work on \"%1\" was stopped before it was done.").arg(name);
+        return TCABFile::tr("Work on \"%1\" was stopped before it was done.").arg(name);
     }
     return QString();
 }

@@ -252,16 +252,18 @@ public:
             return;
         QStringList lines;
         for (const auto &[name, reason] : self.m_refused)
-            lines << QStringLiteral("%1: not extracted, as %2").arg(StoredName::forDisplay(name), reason);
+            lines << TCABFile::tr("%1: not extracted, as %2").arg(StoredName::forDisplay(name), reason);
         for (const auto &[name, written] : self.m_renamed)
-            lines << QStringLiteral("%1: written as %2, as Windows cannot store control characters in a name")
+            lines << TCABFile::tr("%1: written as %2, as Windows cannot store control characters in a "
+                                  "name")
                          .arg(StoredName::forDisplay(name), StoredName::forDisplay(written));
         self.m_refused.clear();
         self.m_renamed.clear();
-        const QString text = QStringLiteral("Some files of \"%1\" could not be written under their stored names:\n%2")
+        const QString text = TCABFile::tr("Some files of \"%1\" could not be written under their stored "
+                                          "names:\n%2")
                                  .arg(self.DisplayName(), boundedList(lines).join(QLatin1Char('\n')));
         try {
-            cabinetMessages().showWarning(QStringLiteral("Warning"), text);
+            cabinetMessages().showWarning(TCABFile::tr("Warning"), text);
         } catch (...) {
             if (!self.m_pending)
                 self.m_pending = std::current_exception();
@@ -285,11 +287,11 @@ public:
         self.m_extractedBytes += info.cb;
         if (++self.m_extractedFiles > limits.files || self.m_extractedBytes > limits.bytes) {
             const QString beyond = self.m_extractedFiles > limits.files
-                                       ? QStringLiteral("more than %1 files").arg(limits.files)
-                                       : QStringLiteral("more than %1").arg(QLocale::c().formattedDataSize(limits.bytes));
+                                       ? TCABFile::tr("more than %1 files").arg(limits.files)
+                                       : TCABFile::tr("more than %1").arg(QLocale::c().formattedDataSize(limits.bytes));
             // The library is told to stop; the component reports it once the
             // library has returned.
-            self.m_limitStop = QStringLiteral("\"%1\" was not unpacked completely: it would unpack to %2, more than "
+            self.m_limitStop = TCABFile::tr("\"%1\" was not unpacked completely: it would unpack to %2, more than "
                                               "any real package holds.")
                                    .arg(self.DisplayName(), beyond);
             // The file it stopped at is one of those not read; the listed
@@ -317,7 +319,7 @@ public:
         // may be a link to anywhere (planted by a package's earlier files or
         // by someone else), and creating through it would write outside.
         if (passesThroughLink(base, target.path)) {
-            self.m_refused.emplace_back(stored, QStringLiteral("a folder on its way there is a link"));
+            self.m_refused.emplace_back(stored, TCABFile::tr("a folder on its way there is a link"));
             self.m_notExtracted << stored;
             return 0;
         }

@@ -80,7 +80,8 @@ QString fullPath(const QString &name)
 [[noreturn]] void throwOpenError(const QString &path, int error)
 {
     throw platform::PlatformError(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+        TCABFile::tr("Cannot open file \"%1\". %2")
+            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // The size of a source: first through an ordinary read-write open, then, when

@@ -1,5 +1,6 @@
 #include "cabinet/cabinetmessages.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 namespace {
@@ -34,7 +35,7 @@ QStringList boundedList(const QStringList &items, qsizetype limit)
     if (items.size() <= limit)
         return items;
     QStringList shown = items.first(limit);
-    shown << QStringLiteral("and %1 more.").arg(items.size() - limit);
+    shown << QCoreApplication::translate("TCABFile", "and %1 more.").arg(items.size() - limit);
     return shown;
 }
 
@@ -46,5 +47,5 @@ void ReportSystemError(int code)
     // buffer; either way it is valid until the next call.
     char buffer[1025];
     const char *text = strerror_r(code, buffer, sizeof buffer);
-    cabinetMessages().showWarning(QStringLiteral("Error"), QString::fromLocal8Bit(text));
+    cabinetMessages().showWarning(QCoreApplication::translate("TCABFile", "Error"), QString::fromLocal8Bit(text));
 }

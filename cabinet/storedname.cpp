@@ -2,6 +2,7 @@
 
 #include "platform/files/codepage1252.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 QString StoredName::decode(const char *bytes, uint16_t attributes)
@@ -56,13 +57,13 @@ QString StoredName::describe(Refusal refusal)
     case Refusal::None:
         break;
     case Refusal::Absolute:
-        return QStringLiteral("it is an absolute path");
+        return QCoreApplication::translate("TCABFile", "it is an absolute path");
     case Refusal::DriveLetter:
-        return QStringLiteral("it names a drive");
+        return QCoreApplication::translate("TCABFile", "it names a drive");
     case Refusal::LeavesTarget:
-        return QStringLiteral("it leads out of the target folder");
+        return QCoreApplication::translate("TCABFile", "it leads out of the target folder");
     case Refusal::NoFileName:
-        return QStringLiteral("it names no file");
+        return QCoreApplication::translate("TCABFile", "it names no file");
     }
     return {};
 }
@@ -90,7 +91,7 @@ QString StoredName::withoutControlCharacters(const QString &path)
 QString StoredName::forDisplay(const QString &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("an empty name");
+        return QCoreApplication::translate("TCABFile", "an empty name");
     QString shown = name;
     if (shown.size() > kDisplayedNameLength) {
         const qsizetype half = kDisplayedNameLength / 2;

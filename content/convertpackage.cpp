@@ -194,7 +194,7 @@ QString buildCabinet(TCABFile &cabinet, const QString &workingFolder, const QStr
         if (cabinet.LastFailure() != TCABFile::Failure::None)
             failure = cabinet.ErrorString();
         else if (cabinet.CABFileContents()->Count() != packed)
-            failure = QStringLiteral("The new cabinet holds %1 of the %2 files.")
+            failure = translated(QT_TRANSLATE_NOOP("content", "The new cabinet holds %1 of the %2 files."))
                           .arg(cabinet.CABFileContents()->Count())
                           .arg(packed);
     }
@@ -211,14 +211,15 @@ QString readBackWhole(const QString &packagePath, int packedFiles)
 {
     QTemporaryDir scratch;
     if (!scratch.isValid())
-        return QStringLiteral("No private folder to read the new package back into: %1").arg(scratch.errorString());
+        return translated(QT_TRANSLATE_NOOP("content", "No private folder to read the new package back into: %1"))
+            .arg(scratch.errorString());
     TCABFile reader;
     reader.setCABFile(packagePath);
     reader.setTargetPath(scratch.path());
     if (!reader.Decompress() || reader.LastFailure() != TCABFile::Failure::None)
         return reader.ErrorString();
     if (reader.ExtractedFiles().size() != packedFiles)
-        return QStringLiteral("The new package gives back %1 of the %2 files.")
+        return translated(QT_TRANSLATE_NOOP("content", "The new package gives back %1 of the %2 files."))
             .arg(reader.ExtractedFiles().size())
             .arg(packedFiles);
     return {};

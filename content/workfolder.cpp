@@ -41,10 +41,12 @@ QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw platform::PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw platform::PlatformError(
+            translated(QT_TRANSLATE_NOOP("content", "Cannot read %1: %2")).arg(path, file.errorString()));
     QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw platform::PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw platform::PlatformError(
+            translated(QT_TRANSLATE_NOOP("content", "Cannot read %1: %2")).arg(path, file.errorString()));
     return text;
 }
 
@@ -89,10 +91,11 @@ void replaceWithRewritten(const QString &original, const QByteArray &bytes)
 {
     if (platform::fileAttributes(original) & platform::faReadOnly)
         throw platform::PlatformError(
-            QStringLiteral("Cannot replace %1: the file is read-only or in use.").arg(original));
+            translated(QT_TRANSLATE_NOOP("content", "Cannot replace %1: the file is read-only or in use."))
+                .arg(original));
     platform::ReplacementFile rewritten(original);
     if (!rewritten.create() || !rewritten.write(bytes) || !rewritten.commit())
-        throw platform::PlatformError(QStringLiteral("Cannot write %1: %2")
+        throw platform::PlatformError(translated(QT_TRANSLATE_NOOP("content", "Cannot write %1: %2"))
                                           .arg(original, QString::fromLocal8Bit(std::strerror(rewritten.error()))));
 }
 

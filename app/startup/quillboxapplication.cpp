@@ -72,7 +72,7 @@ void ShowException(std::exception_ptr error)
     } catch (const std::exception &e) {
         ShowErrorBox(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        ShowErrorBox(QStringLiteral("An unexpected error occurred."));
+        ShowErrorBox(QCoreApplication::translate("QuillboxApplication", "An unexpected error occurred."));
     }
 }
 

@@ -117,7 +117,8 @@ bool SingleInstance::handOver(const QString &packagePath, QString *error)
     socket.connectToServer(m_socketName);
     if (!socket.waitForConnected(500)) {
         if (error)
-            *error = QStringLiteral("Quillbox is already running but does not answer (%1).").arg(socket.errorString());
+            *error = tr("Quillbox is already running but does not answer (%1).")
+                         .arg(socket.errorString());
         return false;
     }
     const QByteArray request = packagePath.isEmpty()

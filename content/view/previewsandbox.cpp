@@ -1,6 +1,7 @@
 #include "content/view/previewsandbox.h"
 
 #include "content/convertreport.h"
+#include "content/texts.h"
 
 #include "content/unpackrecord.h"
 
@@ -150,7 +151,7 @@ constexpr int watchIntervalMs = 1000;
 } // namespace
 
 const QString stoppedPageText =
-    QStringLiteral("This page was stopped: it did not respond for several seconds.");
+    QStringLiteral(QT_TRANSLATE_NOOP("content", "This page was stopped: it did not respond for several seconds."));
 
 void preparePreviewEngine()
 {
@@ -480,7 +481,8 @@ void PreviewSandbox::stopStuckPage()
     const QUrl url = m_page->requestedUrl();
     m_watch.stop();
     PreviewPage *page = installFreshPage();
-    page->setHtml(QStringLiteral("<html><body><p>%1</p></body></html>").arg(stoppedPageText.toHtmlEscaped()));
+    page->setHtml(
+        QStringLiteral("<html><body><p>%1</p></body></html>").arg(translated(stoppedPageText).toHtmlEscaped()));
     emit pageStopped(url);
 }
 

@@ -158,7 +158,8 @@ private:
     quint64 m_generation = 0;
 };
 
-// Text of the note that takes a stuck page's place.
+// Text of the note that takes a stuck page's place, as written; it is shown
+// translated.
 extern const QString stoppedPageText;
 
 // Gives `view` a sandbox and a sandboxed page that may read the given

@@ -14,6 +14,7 @@
 // UTF-8 when they are valid UTF-8, else as Windows-1252 (textencoding.h), and
 // written back in the same encoding unless that would change how some text in
 // the file reads (encodingForWrite).
+#include <QCoreApplication>
 #include "platform/files/profilefile.h"
 
 #include "platform/files/atomicfile.h"
@@ -200,7 +201,7 @@ void ProfileFile::writeStrings(const QString &section, const QList<std::pair<QSt
         return std::optional<QByteArray>(encodeText(text, encoding, decoded.oddTail));
     });
     if (!written)
-        throw PlatformError(QStringLiteral("Unable to write to %1").arg(m_path));
+        throw PlatformError(QCoreApplication::translate("platform", "Unable to write to %1").arg(m_path));
 }
 
 } // namespace platform

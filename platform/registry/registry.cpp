@@ -4,6 +4,7 @@
 #include "platform/registry/registrystore.h"
 #include "platform/registry/wineregistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace platform {
@@ -98,14 +99,14 @@ QString Registry::readString(const QString &name) const
     if (!value)
         return {};
     if (value->kind != RegistryValue::Kind::String)
-        throw PlatformError(QStringLiteral("Invalid data type for '%1'").arg(name));
+        throw PlatformError(QCoreApplication::translate("platform", "Invalid data type for '%1'").arg(name));
     return value->data;
 }
 
 void Registry::writeString(const QString &name, const QString &value)
 {
     if (!hasCurrentKey() || isVolatileEnvironment() || !m_store->setString(m_root, m_currentKey.mid(1), name, value))
-        throw PlatformError(QStringLiteral("Failed to set data for '%1'").arg(name));
+        throw PlatformError(QCoreApplication::translate("platform", "Failed to set data for '%1'").arg(name));
 }
 
 void Registry::closeKey()

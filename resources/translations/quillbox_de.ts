@@ -333,6 +333,14 @@ alles gut ging, 1, wenn etwas scheiterte, 2 bei falschem Aufruf.</translation>
     </message>
 </context>
 <context>
+    <name>QuillboxApplication</name>
+    <message>
+        <location filename="../../app/startup/quillboxapplication.cpp" line="+75"/>
+        <source>An unexpected error occurred.</source>
+        <translation>Ein unerwarteter Fehler ist aufgetreten.</translation>
+    </message>
+</context>
+<context>
     <name>RadioGroup</name>
     <message>
         <location filename="../../content/kinds.cpp" line="+19"/>
@@ -358,6 +366,244 @@ alles gut ging, 1, wenn etwas scheiterte, 2 bei falschem Aufruf.</translation>
         <location line="+2"/>
         <source>Skin</source>
         <translation>Skin</translation>
+    </message>
+</context>
+<context>
+    <name>SingleInstance</name>
+    <message>
+        <location filename="../../app/startup/singleinstance.cpp" line="+120"/>
+        <source>Quillbox is already running but does not answer (%1).</source>
+        <translation>Quillbox läuft bereits, antwortet aber nicht (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>TCABFile</name>
+    <message>
+        <location filename="../../cabinet/cabfiles.cpp" line="+29"/>
+        <source>No error</source>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Failure opening file to be stored in cabinet</source>
+        <translation>Die im Cabinet zu speichernde Datei konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Failure reading file to be stored in cabinet</source>
+        <translation>Die im Cabinet zu speichernde Datei konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Insufficient memory in FCI</source>
+        <translation>Zu wenig Speicher in FCI</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Could not create a temporary file</source>
+        <translation>Eine temporäre Datei konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unknown compression type</source>
+        <translation>Unbekannte Kompressionsart</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Could not create cabinet file</source>
+        <translation>Die Cabinet-Datei konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Client requested abort</source>
+        <translation>Abbruch durch den Aufrufer</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Failure compressing data</source>
+        <translation>Fehler beim Komprimieren der Daten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+    <message>
+        <location line="+86"/>
+        <source>the file cannot be opened</source>
+        <translation>die Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it is not a cabinet</source>
+        <translation>es ist kein Cabinet-Archiv</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>its cabinet format version is unknown</source>
+        <translation>seine Version des Cabinet-Formats ist unbekannt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it is damaged</source>
+        <translation>es ist beschädigt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>there is not enough memory</source>
+        <translation>es ist nicht genug Speicher frei</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it uses a compression method that is not known</source>
+        <translation>es verwendet eine unbekannte Kompressionsart</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>its compressed data is damaged</source>
+        <translation>seine komprimierten Daten sind beschädigt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a file could not be written</source>
+        <translation>eine Datei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>its reserved areas do not agree</source>
+        <translation>seine reservierten Bereiche stimmen nicht überein</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it is one part of a set split over several cabinets</source>
+        <translation>es ist ein Teil eines über mehrere Cabinets verteilten Satzes</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the extraction was stopped</source>
+        <translation>das Entpacken wurde angehalten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it ends before its data does</source>
+        <translation>es endet vor seinen Daten</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the cabinet library reported error %1</source>
+        <translation>die Cabinet-Bibliothek meldete Fehler %1</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Cannot open &quot;%1&quot;.</source>
+        <translation>„%1“ kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The cabinet library &quot;%1&quot; cannot be loaded.</source>
+        <translation>Die Cabinet-Bibliothek „%1“ kann nicht geladen werden.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&quot;%1&quot; is not a cabinet.</source>
+        <translation>„%1“ ist kein Cabinet.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Cannot build &quot;%1&quot;: %2.</source>
+        <translation>„%1“ kann nicht gebaut werden: %2.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Cannot read &quot;%1&quot;: %2.</source>
+        <translation>„%1“ kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Work on &quot;%1&quot; was stopped before it was done.</source>
+        <translation>Die Arbeit an „%1“ wurde vor ihrem Ende angehalten.</translation>
+    </message>
+    <message>
+        <location filename="../../cabinet/cabfilesread.cpp" line="+255"/>
+        <source>%1: not extracted, as %2</source>
+        <translation>%1: nicht entpackt, da %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: written as %2, as Windows cannot store control characters in a name</source>
+        <translation>%1: als %2 geschrieben, da Windows keine Steuerzeichen in einem Namen speichern kann</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Some files of &quot;%1&quot; could not be written under their stored names:
+%2</source>
+        <translation>Einige Dateien von „%1“ konnten nicht unter ihrem gespeicherten Namen geschrieben werden:
+%2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>more than %1 files</source>
+        <translation>mehr als %1 Dateien</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>more than %1</source>
+        <translation>mehr als %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&quot;%1&quot; was not unpacked completely: it would unpack to %2, more than any real package holds.</source>
+        <translation>„%1“ wurde nicht vollständig entpackt: Es ergäbe %2, mehr als jedes echte Paket enthält.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>a folder on its way there is a link</source>
+        <translation>ein Ordner auf dem Weg dorthin ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <location filename="../../cabinet/cabfileswrite.cpp" line="+83"/>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <location filename="../../cabinet/cabinetmessages.cpp" line="+38"/>
+        <source>and %1 more.</source>
+        <translation>und %1 weitere.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <location filename="../../cabinet/storedname.cpp" line="+60"/>
+        <source>it is an absolute path</source>
+        <translation>es ist ein absoluter Pfad</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it names a drive</source>
+        <translation>es nennt ein Laufwerk</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it leads out of the target folder</source>
+        <translation>es führt aus dem Zielordner hinaus</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it names no file</source>
+        <translation>es nennt keine Datei</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>an empty name</source>
+        <translation>ein leerer Name</translation>
     </message>
 </context>
 <context>
@@ -940,6 +1186,42 @@ Nicht kopiert:
         <source>%1 could not be removed; it is still there.</source>
         <translation>%1 konnte nicht entfernt werden; es ist noch vorhanden.</translation>
     </message>
+    <message>
+        <location filename="../../content/convertpackage.cpp" line="+197"/>
+        <source>The new cabinet holds %1 of the %2 files.</source>
+        <translation>Das neue Cabinet enthält %1 der %2 Dateien.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>No private folder to read the new package back into: %1</source>
+        <translation>Kein eigener Ordner, um das neue Paket zur Prüfung zurückzulesen: %1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>The new package gives back %1 of the %2 files.</source>
+        <translation>Das neue Paket gibt %1 der %2 Dateien zurück.</translation>
+    </message>
+    <message>
+        <location filename="../../content/view/previewsandbox.cpp" line="+154"/>
+        <source>This page was stopped: it did not respond for several seconds.</source>
+        <translation>Diese Seite wurde angehalten: Sie hat mehrere Sekunden lang nicht geantwortet.</translation>
+    </message>
+    <message>
+        <location filename="../../content/workfolder.cpp" line="+45"/>
+        <location line="+4"/>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Cannot replace %1: the file is read-only or in use.</source>
+        <translation>%1 kann nicht ersetzt werden: Die Datei ist schreibgeschützt oder in Gebrauch.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -951,6 +1233,24 @@ Start Quillbox as your own user.  If you must run it as root, start it with --no
         <translation>Quillbox läuft nicht als root: Der Web-Renderer, der jedes Paket anzeigt, kann dort seine Sandbox nicht verwenden, sodass ein bösartiges Paket das ganze System übernehmen könnte.
 
 Starten Sie Quillbox als Ihr eigener Benutzer. Wenn Sie es unbedingt als root ausführen müssen, starten Sie es mit --no-sandbox.</translation>
+    </message>
+</context>
+<context>
+    <name>platform</name>
+    <message>
+        <location filename="../../platform/files/profilefile.cpp" line="+204"/>
+        <source>Unable to write to %1</source>
+        <translation>In %1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location filename="../../platform/registry/registry.cpp" line="+102"/>
+        <source>Invalid data type for &apos;%1&apos;</source>
+        <translation>Ungültiger Datentyp für „%1“</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Failed to set data for &apos;%1&apos;</source>
+        <translation>Die Daten für „%1“ konnten nicht gesetzt werden</translation>
     </message>
 </context>
 </TS>

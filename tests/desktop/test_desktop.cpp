@@ -560,7 +560,8 @@ TEST(TranslationFilesTest, EveryTextMarkedInTheCodeIsInEveryLanguage)
         QProcess lupdate;
         lupdate.setWorkingDirectory(QStringLiteral(QUILLBOX_SOURCE_DIR));
         lupdate.start(QStringLiteral(QUILLBOX_LUPDATE),
-                      {"-silent", "-no-obsolete", "-locations", "none", "app", "content", "cli", "-ts", copy});
+                      {"-silent", "-no-obsolete", "-locations", "none", "app", "content", "cli", "cabinet",
+                       "platform", "-ts", copy});
         ASSERT_TRUE(lupdate.waitForFinished(120000));
         ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
         std::vector<TranslatedMessage> messages;

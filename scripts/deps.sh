@@ -34,6 +34,8 @@ test_packages=(cabextract 7zip libarchive-tools gcab
   bash-completion zsh fish
   # The benchmark corpus the interop tests read is made by a Python script.
   python3
+  # An independent validator for the standard pages an export writes.
+  tidy
   # Wine and the mingw-w64 compiler: the tests of a mail client installed under
   # Wine and the interop tests against Windows' own cabinet library.
   wine64 g++-mingw-w64-x86-64)

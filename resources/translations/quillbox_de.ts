@@ -1222,6 +1222,82 @@ Nicht kopiert:
         <source>Cannot write %1: %2</source>
         <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <location filename="../../content/standardpage.cpp" line="+238"/>
+        <location line="+154"/>
+        <source>a script in a link</source>
+        <translation>ein Skript in einem Verweis</translation>
+    </message>
+    <message>
+        <location line="-153"/>
+        <source>%1 from elsewhere (%2)</source>
+        <translation>%1 von anderswo (%2)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 the package does not hold (%2)</source>
+        <translation>%1, nicht im Paket enthalten (%2)</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>a script in a style</source>
+        <translation>ein Skript in einer Formatangabe</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+180"/>
+        <source>a style sheet from elsewhere</source>
+        <translation>ein Stylesheet von anderswo</translation>
+    </message>
+    <message>
+        <location line="-170"/>
+        <location line="+108"/>
+        <source>a picture</source>
+        <translation>ein Bild</translation>
+    </message>
+    <message>
+        <location line="-85"/>
+        <source>a background</source>
+        <translation>ein Hintergrund</translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <location line="+61"/>
+        <source>an event handler (%1)</source>
+        <translation>ein Ereignisbehandler (%1)</translation>
+    </message>
+    <message>
+        <location line="-53"/>
+        <source>a sound</source>
+        <translation>ein Klang</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>a linked file</source>
+        <translation>eine verlinkte Datei</translation>
+    </message>
+    <message>
+        <location line="+50"/>
+        <source>an automatic reload</source>
+        <translation>ein automatisches Neuladen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+5"/>
+        <location line="+114"/>
+        <source>active content (%1)</source>
+        <translation>aktiver Inhalt (%1)</translation>
+    </message>
+    <message>
+        <location line="-115"/>
+        <source>the background sound&apos;s player</source>
+        <translation>die Wiedergabe des Hintergrundklangs</translation>
+    </message>
+    <message>
+        <location line="+108"/>
+        <source>a script</source>
+        <translation>ein Skript</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

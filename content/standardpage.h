@@ -1,0 +1,41 @@
+#pragma once
+// A package's page as a standard HTML document that any browser or mail
+// client shows as the preview does: the mail client's private markers
+// (<X-FLAVOR>, <X-FILE>, <X-FCOL>, <X-FDIS> and the like) resolved to their
+// text or removed with the metadata block; the presentational attributes of
+// the pages' day (bgColor, background, leftMargin, align, cellPadding,
+// <CENTER>, <FONT> ...) written as the CSS they stand for; references to the
+// package's files handed to the caller, who decides what they become (a
+// data: URI, a cid: part, a file beside the page).  Scripts, event handlers,
+// active content and every reference that would reach the network are left
+// out, each named in `dropped`: a template that carries them is blocked or
+// dangerous in every mail client.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace content {
+
+struct StandardPage
+{
+    QString html;         // a whole document, UTF-8 declared
+    QStringList dropped;  // what was left out, one short description each
+    QStringList files;    // the package's files the page refers to, as named in the package
+};
+
+// The file among `files` (a package's top-level names) that a page's
+// reference names: letter case ignored, as on the Windows the pages were
+// made for; "./", "%20" and "\\" read as a browser reads them.  A reference
+// into a sub-folder, out of the package or with a query names nothing.
+std::optional<QString> packageFileNamed(const QString &reference, const QStringList &files);
+
+// `page` is the page's text, already decoded.  `packageFile` answers, for a
+// reference as the page writes it (letter case, "~", "./", "%20" as
+// written), the package's own file it names, or nothing when the package
+// has no such file.  `referenceFor` gives, for such a file, the reference
+// the document is to use.  `title` is used where the page has none.
+StandardPage standardPage(const QString &page, const std::function<std::optional<QString>(const QString &)> &packageFile,
+                          const std::function<QString(const QString &file)> &referenceFor, const QString &title);
+
+} // namespace content

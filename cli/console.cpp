@@ -1,6 +1,7 @@
 #include "cli/console.h"
 #include "cli/texts.h"
 
+#include "cabinet/cabfiles.h"
 #include "cabinet/cabinetmessages.h"
 #include "content/convertjournal.h"
 #include "content/kinds.h"
@@ -123,6 +124,20 @@ QString journalFolder()
 {
     const QStringList folders = journalFolders();
     return QFileInfo(folders.front()).isDir() ? folders.front() : folders.back();
+}
+
+QString unpackPackage(const QString &package, const QString &folder, bool refusedNamesFail)
+{
+    TCABFile cabinet;
+    cabinet.setCABFile(platform::absoluteFileName(package));
+    cabinet.setTargetPath(folder);
+    if (!cabinet.Decompress())
+        return cabinet.ErrorString();
+    // Names written with "_" for control characters were extracted; the
+    // component's warning has named them.
+    if (const QStringList notExtracted = cabinet.NotExtracted(); refusedNamesFail && !notExtracted.isEmpty())
+        return CommandLine::tr("%1: %2 of its files not extracted").arg(platform::displayFileName(package)).arg(notExtracted.size());
+    return QString();
 }
 
 PackageDescription readDescription(const QString &folder)

@@ -64,6 +64,12 @@ QString journalFolder();
 // Every folder the command line may have left journals in.
 QStringList journalFolders();
 
+// Unpacks `package` into `folder` with the component's safety: names that
+// would leave the folder are refused and named on stderr.  Empty when every
+// file came out (or, with `refusedNamesFail` false, when every file whose
+// name was not refused came out); else why not.
+QString unpackPackage(const QString &package, const QString &folder, bool refusedNamesFail = true);
+
 // [General] Collection, Display and ID of the Content.ini unpacked into
 // `folder` (found whatever its letter case); empty where it has none.
 struct PackageDescription

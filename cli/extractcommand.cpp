@@ -17,23 +17,6 @@ namespace cli {
 
 namespace {
 
-// Unpacks `package` into `folder` with the component's safety: names that
-// would leave the folder are refused and named on stderr.  Empty when every
-// file came out; else why not.
-QString unpack(const QString &package, const QString &folder)
-{
-    TCABFile cabinet;
-    cabinet.setCABFile(platform::absoluteFileName(package));
-    cabinet.setTargetPath(folder);
-    if (!cabinet.Decompress())
-        return cabinet.ErrorString();
-    // Names written with "_" for control characters were extracted; the
-    // component's warning has named them.
-    if (const QStringList notExtracted = cabinet.NotExtracted(); !notExtracted.isEmpty())
-        return CommandLine::tr("%1: %2 of its files not extracted").arg(platform::displayFileName(package)).arg(notExtracted.size());
-    return QString();
-}
-
 // The package's media by the kind's masks, in the order Extract copies them;
 // only the top level of the package counts, as in the window.
 QString copyMedia(const QString &package, int kind, const QString &target)
@@ -41,7 +24,7 @@ QString copyMedia(const QString &package, int kind, const QString &target)
     PrivateWorkingFolder working;
     if (!working.isValid())
         return CommandLine::tr("cannot create a private working folder: %1").arg(working.errorString());
-    if (const QString problem = unpack(package, working.path()); !problem.isEmpty())
+    if (const QString problem = unpackPackage(package, working.path()); !problem.isEmpty())
         return problem;
     QStringList notCopied;
     for (const char *mask : content::contentKind(kind).extractMasks) {
@@ -93,7 +76,7 @@ int runExtract(const CommandHelp &help, const QStringList &words)
         printError(CommandLine::tr("%1: cannot create the folder").arg(platform::displayFileName(target)));
         return exitFailure;
     }
-    const QString problem = parser.isSet(media) ? copyMedia(package, *kind, target) : unpack(package, target);
+    const QString problem = parser.isSet(media) ? copyMedia(package, *kind, target) : unpackPackage(package, target);
     if (!problem.isEmpty()) {
         printError(problem);
         return exitFailure;

@@ -79,6 +79,24 @@ const QList<Command> &commands()
               "folder is the mail client's (HKEY_CURRENT_USER\\Software\\IncrediMail\n"
               "ApplicationPath), else Quillbox's own library folder.")},
          CommandLine::tr("give packages a new collection and title"), runConvert},
+        {{QStringLiteral("export"), QStringLiteral("--format FORMAT [--out DIR] [--json] PACKAGE..."),
+          CommandLine::tr(
+              "Writes each PACKAGE as a standard document that other mail clients and\n"
+              "browsers open, named after its collection and title; an existing file\n"
+              "is never replaced (\"NAME (2)\" is written instead).  The mail client's\n"
+              "private markers are resolved, and scripts, event handlers and anything\n"
+              "the page would fetch from elsewhere are left out and named on stderr.\n"
+              "One package that fails does not stop the others.\n\n"
+              "  --format FORMAT   html (one web page, its pictures inside it), eml (a\n"
+              "                    mail template: the page with its pictures as inline\n"
+              "                    parts, a sound attached) or folder (the page and its\n"
+              "                    pictures side by side, as stationery)\n"
+              "  --out DIR         the folder to write into (default: the current one)\n"
+              "  --json            write one JSON array for scripts, an object per\n"
+              "                    package: package, path, dropped, error\n"
+              "  -h, --help        show this help\n\n"
+              "Each exported package is reported as \"PACKAGE -> PATH\".")},
+         CommandLine::tr("write packages as web pages, mail templates or folders"), runExport},
     };
     return table;
 }

@@ -174,6 +174,7 @@ private:
     QList<QString> m_tablePadding; // the cell padding of each open table, innermost last
     QStringList m_dropped;
     QStringList m_files;
+    QStringList m_sounds;
 };
 
 qsizetype PageWriter::readTag(const QString &page, qsizetype at, Tag &tag) const
@@ -451,6 +452,9 @@ void PageWriter::startTag(const Tag &tag)
         return;
     }
     if (name == u"embed" || name == u"bgsound") {
+        if (const std::optional<QString> sound = m_packageFile(tag.value(QStringLiteral("src")));
+            sound && !m_sounds.contains(*sound))
+            m_sounds << *sound;
         drop(name == u"bgsound" ? translated(QT_TRANSLATE_NOOP("content", "the background sound's player"))
                                 : translated(QT_TRANSLATE_NOOP("content", "active content (%1)")).arg(name));
         return;
@@ -591,6 +595,7 @@ StandardPage PageWriter::write(const QString &page, const QString &fallbackTitle
                    + QStringLiteral("\n</body>\n</html>\n");
     result.dropped = m_dropped;
     result.files = m_files;
+    result.sounds = m_sounds;
     return result;
 }
 

@@ -22,6 +22,7 @@ struct StandardPage
     QString html;         // a whole document, UTF-8 declared
     QStringList dropped;  // what was left out, one short description each
     QStringList files;    // the package's files the page refers to, as named in the package
+    QStringList sounds;   // the package's files its background sound plays (not referred to)
 };
 
 // The file among `files` (a package's top-level names) that a page's

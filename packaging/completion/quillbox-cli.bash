@@ -7,7 +7,7 @@ _quillbox_cli()
     # ":" stays inside a word, so that "lzx:1" completes as one.
     _init_completion -s -n : || return
 
-    local commands="list extract build convert help"
+    local commands="list extract build convert export help"
     local i command=
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -24,6 +24,14 @@ _quillbox_cli()
         --compression)
             COMPREPLY=($(compgen -W "none mszip lzx:15 lzx:16 lzx:17 lzx:18 lzx:19 lzx:20 lzx:21" -- "$cur"))
             __ltrim_colon_completions "$cur"
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W "html eml folder" -- "$cur"))
+            return
+            ;;
+        --out)
+            _filedir -d
             return
             ;;
         --collection | --title | --jobs)
@@ -48,8 +56,9 @@ _quillbox_cli()
         extract) options="--media --kind --help" ;;
         build) options="--compression --help" ;;
         convert) options="--kind --collection --title --no-open --delete --nearest-form --jobs --help" ;;
+        export) options="--format --out --json --help" ;;
         help)
-            COMPREPLY=($(compgen -W "list extract build convert" -- "$cur"))
+            COMPREPLY=($(compgen -W "list extract build convert export" -- "$cur"))
             return
             ;;
         *) return ;;
@@ -64,13 +73,13 @@ _quillbox_cli()
     local operands=0
     for ((i = i + 1; i < cword; i++)); do
         case ${words[i]} in
-            --kind | --compression | --collection | --title | --jobs) ((i++)) ;;
+            --kind | --compression | --collection | --title | --jobs | --format | --out) ((i++)) ;;
             -*) ;;
             *) ((operands++)) ;;
         esac
     done
     case $command in
-        list | convert) _filedir '@(imf|imw|imi|ims)' ;;
+        list | convert | export) _filedir '@(imf|imw|imi|ims)' ;;
         extract)
             if ((operands == 0)); then
                 _filedir '@(imf|imw|imi|ims)'

@@ -33,11 +33,12 @@
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../../cli/exportcommand.cpp" line="+78"/>
         <source>%1: no such folder</source>
         <translation>%1: kein solcher Ordner</translation>
     </message>
     <message>
-        <location filename="../../cli/console.cpp" line="+67"/>
+        <location filename="../../cli/console.cpp" line="+68"/>
         <source>Usage: %1 %2 %3
 
 %4</source>
@@ -107,7 +108,7 @@
     </message>
     <message>
         <location line="+3"/>
-        <location filename="../../cli/extractcommand.cpp" line="+80"/>
+        <location filename="../../cli/extractcommand.cpp" line="+63"/>
         <source>unknown kind &apos;%1&apos;</source>
         <translation>unbekannte Art „%1“</translation>
     </message>
@@ -122,17 +123,38 @@
         <translation>%1 von %2 Paketen wurden nicht umgewandelt</translation>
     </message>
     <message>
-        <location filename="../../cli/extractcommand.cpp" line="-47"/>
+        <location filename="../../cli/console.cpp" line="+35"/>
         <source>%1: %2 of its files not extracted</source>
         <translation>%1: %2 seiner Dateien nicht entpackt</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location filename="../../cli/exportcommand.cpp" line="-40"/>
+        <location filename="../../cli/extractcommand.cpp" line="-37"/>
         <source>cannot create a private working folder: %1</source>
         <translation>kein eigener Arbeitsordner anzulegen: %1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+34"/>
+        <source>--format is required</source>
+        <translation>--format ist nötig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>unknown format &apos;%1&apos;</source>
+        <translation>unbekanntes Format „%1“</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>%1: left out: %2</source>
+        <translation>%1: weggelassen: %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 of %2 packages were not exported</source>
+        <translation>%1 von %2 Paketen wurden nicht exportiert</translation>
+    </message>
+    <message>
+        <location filename="../../cli/extractcommand.cpp" line="+10"/>
         <source>%1: not copied to %2: %3</source>
         <translation>%1: nicht nach %2 kopiert: %3</translation>
     </message>
@@ -282,6 +304,50 @@ Bibliotheksordner.</translation>
         <location line="+24"/>
         <source>give packages a new collection and title</source>
         <translation>Paketen eine neue Sammlung und einen neuen Titel geben</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Writes each PACKAGE as a standard document that other mail clients and
+browsers open, named after its collection and title; an existing file
+is never replaced (&quot;NAME (2)&quot; is written instead).  The mail client&apos;s
+private markers are resolved, and scripts, event handlers and anything
+the page would fetch from elsewhere are left out and named on stderr.
+One package that fails does not stop the others.
+
+  --format FORMAT   html (one web page, its pictures inside it), eml (a
+                    mail template: the page with its pictures as inline
+                    parts, a sound attached) or folder (the page and its
+                    pictures side by side, as stationery)
+  --out DIR         the folder to write into (default: the current one)
+  --json            write one JSON array for scripts, an object per
+                    package: package, path, dropped, error
+  -h, --help        show this help
+
+Each exported package is reported as &quot;PACKAGE -&gt; PATH&quot;.</source>
+        <translation>Schreibt jedes PACKAGE als Standarddokument, das andere Mailprogramme und
+Browser öffnen, benannt nach Sammlung und Titel; eine vorhandene Datei
+wird nie ersetzt (stattdessen wird „NAME (2)“ geschrieben).  Die privaten
+Marken des Mailprogramms werden aufgelöst, und Skripte, Ereignisbehandler
+und alles, was die Seite von anderswo holen würde, werden weggelassen und
+auf stderr genannt.  Ein Paket, das scheitert, hält die anderen nicht auf.
+
+  --format FORMAT   html (eine Webseite, ihre Bilder darin), eml (eine
+                    Mailvorlage: die Seite mit ihren Bildern als
+                    eingebettete Teile, ein Klang angehängt) oder folder
+                    (die Seite und ihre Bilder nebeneinander, als
+                    Briefpapier)
+  --out DIR         der Ordner, in den geschrieben wird (Vorgabe: der
+                    aktuelle)
+  --json            ein JSON-Array für Skripte schreiben, ein Objekt je
+                    Paket: package, path, dropped, error
+  -h, --help        diese Hilfe zeigen
+
+Jedes exportierte Paket wird als „PACKAGE -&gt; PATH“ gemeldet.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>write packages as web pages, mail templates or folders</source>
+        <translation>Pakete als Webseiten, Mailvorlagen oder Ordner schreiben</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1223,7 +1289,7 @@ Nicht kopiert:
         <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
-        <location filename="../../content/standardpage.cpp" line="+238"/>
+        <location filename="../../content/standardpage.cpp" line="+239"/>
         <location line="+154"/>
         <source>a script in a link</source>
         <translation>ein Skript in einem Verweis</translation>
@@ -1283,7 +1349,7 @@ Nicht kopiert:
     </message>
     <message>
         <location line="+2"/>
-        <location line="+5"/>
+        <location line="+8"/>
         <location line="+114"/>
         <source>active content (%1)</source>
         <translation>aktiver Inhalt (%1)</translation>
@@ -1297,6 +1363,42 @@ Nicht kopiert:
         <location line="+108"/>
         <source>a script</source>
         <translation>ein Skript</translation>
+    </message>
+    <message>
+        <location filename="../../content/exportpackage.cpp" line="+28"/>
+        <source>The export cannot be written to %1: the folder does not exist or cannot be written.</source>
+        <translation>Der Export kann nicht nach %1 geschrieben werden: Der Ordner existiert nicht oder ist nicht beschreibbar.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The package has nothing to show: no page, picture or sound.</source>
+        <translation>Das Paket hat nichts zu zeigen: keine Seite, kein Bild, keinen Klang.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The sound is attached: %1</source>
+        <translation>Der Klang ist angehängt: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The MIDI sound lies beside the page; browsers and mail clients do not play MIDI.</source>
+        <translation>Der MIDI-Klang liegt neben der Seite; Browser und Mailprogramme spielen kein MIDI.</translation>
+    </message>
+    <message>
+        <location line="+230"/>
+        <location line="+123"/>
+        <source>a file of that name came in the meantime</source>
+        <translation>inzwischen kam eine Datei dieses Namens hinzu</translation>
+    </message>
+    <message>
+        <location line="-45"/>
+        <source>the background sound %1 (the message and the folder carry it)</source>
+        <translation>der Hintergrundklang %1 (die Nachricht und der Ordner enthalten ihn)</translation>
     </message>
 </context>
 <context>

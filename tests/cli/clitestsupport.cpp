@@ -32,6 +32,24 @@ CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environme
     return run;
 }
 
+QStringList commandNames(const QProcessEnvironment &environment)
+{
+    const CliRun help = runCli({QStringLiteral("--help")}, environment);
+    QStringList names;
+    bool listing = false;
+    for (const QString &line : help.out.split(u'\n')) {
+        if (line == u"Commands:") {
+            listing = true;
+            continue;
+        }
+        if (listing && line.trimmed().isEmpty())
+            break;
+        if (listing)
+            names << line.trimmed().section(u' ', 0, 0);
+    }
+    return names;
+}
+
 QProcessEnvironment environmentFor(const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -34,6 +34,10 @@ CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environme
 // `home`, with nothing of the user's.
 QProcessEnvironment environmentFor(const QString &home);
 
+// The commands `quillbox-cli --help` lists, in its order: every test that
+// walks the commands takes them from here, so a new one cannot pass unseen.
+QStringList commandNames(const QProcessEnvironment &environment);
+
 // Relative path (with "/") to bytes.
 using Files = QMap<QString, QByteArray>;
 

@@ -64,13 +64,11 @@ protected:
 
 TEST_F(CliTest, HelpForTheProgramAndEachCommand)
 {
-    const QList<QStringList> requests{
-        {QStringLiteral("--help")},
-        {QStringLiteral("list"), QStringLiteral("--help")},
-        {QStringLiteral("extract"), QStringLiteral("-h")},
-        {QStringLiteral("build"), QStringLiteral("--help")},
-        {QStringLiteral("convert"), QStringLiteral("--help")},
-    };
+    const QStringList commands = commandNames(m_environment);
+    EXPECT_EQ(commands, (QStringList{"list", "extract", "build", "convert", "export"}));
+    QList<QStringList> requests{{QStringLiteral("--help")}, {QStringLiteral("extract"), QStringLiteral("-h")}};
+    for (const QString &command : commands)
+        requests.append({command, QStringLiteral("--help")});
     for (const QStringList &request : requests) {
         const CliRun result = run(request);
         EXPECT_EQ(result.status, 0) << request.join(u' ').toStdString();
@@ -84,10 +82,10 @@ TEST_F(CliTest, HelpForTheProgramAndEachCommand)
     // "help COMMAND" gives the command's own help, and each help's option
     // descriptions start in one column.
     static const QRegularExpression option(QStringLiteral("^  (-[^\\s,]+(?:, -[^\\s,]+)?(?: [A-Z]+)?)( +)\\S"));
-    for (const char *name : {"list", "extract", "build", "convert"}) {
-        SCOPED_TRACE(name);
-        const CliRun own = run({QString::fromLatin1(name), QStringLiteral("--help")});
-        const CliRun asked = run({QStringLiteral("help"), QString::fromLatin1(name)});
+    for (const QString &name : commands) {
+        SCOPED_TRACE(name.toStdString());
+        const CliRun own = run({name, QStringLiteral("--help")});
+        const CliRun asked = run({QStringLiteral("help"), name});
         EXPECT_EQ(asked.status, 0);
         EXPECT_EQ(asked.out, own.out);
         QSet<qsizetype> columns;
@@ -115,8 +113,10 @@ TEST_F(CliTest, GermanHelpAndMessagesLeaveWhatScriptsReadAsItIs)
             names.insert(it.next().captured());
         return names;
     };
-    for (const QStringList &request : QList<QStringList>{{"--help"}, {"list", "--help"}, {"extract", "--help"},
-                                                         {"build", "--help"}, {"convert", "--help"}}) {
+    QList<QStringList> requests{{QStringLiteral("--help")}};
+    for (const QString &command : commandNames(m_environment))
+        requests.append({command, QStringLiteral("--help")});
+    for (const QStringList &request : requests) {
         SCOPED_TRACE(request.join(u' ').toStdString());
         const CliRun english = run(request);
         const CliRun deutsch = runCli(request, german);
@@ -710,8 +710,9 @@ TEST_F(CliTest, TheManualPageCoversEveryCommandAndOption)
             << section;
     for (const char *variable : {"QUILLBOX_REGISTRY", "QUILLBOX_PORTABLE", "QUILLBOX_WINEPREFIX", "XDG_CONFIG_HOME"})
         EXPECT_TRUE(text.contains(QLatin1String(variable))) << variable;
-    for (const QString &command : {QStringLiteral("list"), QStringLiteral("extract"), QStringLiteral("build"),
-                                   QStringLiteral("convert")}) {
+    for (const QString &command : commandNames(m_environment)) {
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\s+%1 ").arg(command), QRegularExpression::MultilineOption)))
+            << "no entry for " << command.toStdString();
         const CliRun help = run({command, QStringLiteral("--help")});
         const QRegularExpression option(QStringLiteral("(--[a-z][a-z-]+)"));
         for (auto it = option.globalMatch(help.out); it.hasNext();) {

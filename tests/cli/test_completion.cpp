@@ -115,9 +115,11 @@ TEST_F(CompletionTest, EachShellOffersCommandsValuesAndPackages)
     };
     const QSet<QString> packagesAndFolders = words({"summer.imf", "Chimes.IMW", "shared.ims", "out"});
     const std::vector<Row> rows = {
-        {"quillbox-cli ", words({"list", "extract", "build", "convert", "help"})},
+        {"quillbox-cli ", words({"list", "extract", "build", "convert", "export", "help"})},
         {"quillbox-cli co", words({"convert"})},
-        {"quillbox-cli help ", words({"list", "extract", "build", "convert"})},
+        {"quillbox-cli e", words({"extract", "export"})},
+        {"quillbox-cli help ", words({"list", "extract", "build", "convert", "export"})},
+        {"quillbox-cli export --format ", words({"html", "eml", "folder"})},
         {"quillbox-cli convert --kind ", words({"letter", "ecard", "sound", "animation", "skin"})},
         {"quillbox-cli extract --media --kind s", words({"sound", "skin"})},
         {"quillbox-cli build --compression ",
@@ -152,8 +154,7 @@ TEST_F(CompletionTest, EachShellOffersCommandsValuesAndPackages)
 TEST_F(CompletionTest, EachShellOffersEveryOptionTheHelpNames)
 {
     const QProcessEnvironment environment = environmentFor(m_folder.path());
-    const QStringList commands = {QStringLiteral("list"), QStringLiteral("extract"), QStringLiteral("build"),
-                                  QStringLiteral("convert")};
+    const QStringList commands = commandNames(environment);
     QMap<QString, QSet<QString>> expected;
     QStringList lines;
     const QRegularExpression option(QStringLiteral("^\\s+(?:-h, )?(--[a-z][a-z-]+)"), QRegularExpression::MultilineOption);

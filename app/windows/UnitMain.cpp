@@ -9,6 +9,7 @@
 #include "app/windows/activeform.h"
 #include "app/windows/formlook.h"
 #include "app/windows/formproperties.h"
+#include "app/windows/exportaction.h"
 #include "app/windows/formscale.h"
 #include "app/windows/lastconvert.h"
 #include "app/windows/mainwindowaccess.h"
@@ -181,6 +182,7 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     centreOnDesktop();
     m_state.programFolder = m_services.programFolder;
     setUpLastConvert();
+    m_export = new ExportAction(*this);
     runHandler([this] { FormCreate(); });
     m_notices.emplace(*this, m_state.settingsFile, m_services);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class DrawEdge;
+class ExportAction;
 class LastConvert;
 class QFileDialog;
 class QLabel;
@@ -50,6 +51,8 @@ public:
     void showPreview(const QString &path, const QString &ownPageScript = {});
     // What the start page reports of the last Convert, until the next Select.
     LastConvert &lastConvert() { return *m_lastConvert; }
+    // Export, on the preview's context menu and Ctrl+E.
+    ExportAction &exportAction() { return *m_export; }
 
     // Event handlers, public so that operations and tests can run them as a
     // click would.
@@ -136,6 +139,7 @@ private:
     QString m_shownPreview; // the page the preview was last sent to
     QString m_shownScript;  // and the script that fills it, for a page of ours
     LastConvert *m_lastConvert = nullptr;
+    ExportAction *m_export = nullptr;
     bool m_shownOnce = false;
     // The preview starts (and the web engine with it) once the window is on
     // the screen, or when a page is to be shown before: the window comes a

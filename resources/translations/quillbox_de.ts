@@ -399,6 +399,73 @@ alles gut ging, 1, wenn etwas scheiterte, 2 bei falschem Aufruf.</translation>
     </message>
 </context>
 <context>
+    <name>ExportAction</name>
+    <message>
+        <location filename="../../app/windows/exportaction.cpp" line="+19"/>
+        <source>&amp;Export...</source>
+        <translation>&amp;Exportieren …</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Export the package as a web page, a mail template or a stationery folder</source>
+        <translation>Das Paket als Webseite, Mailvorlage oder Briefpapier-Ordner exportieren</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>No file is selected, so there is nothing to export.
+Please select a file first.</source>
+        <translation>Keine Datei ist ausgewählt, es gibt also nichts zu exportieren.
+Bitte wählen Sie zuerst eine Datei aus.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Web page (.html)</source>
+        <translation>Webseite (.html)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Mail template (.eml)</source>
+        <translation>Mailvorlage (.eml)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Stationery folder</source>
+        <translation>Briefpapier-Ordner</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export the package as:</source>
+        <translation>Das Paket exportieren als:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Export to folder</source>
+        <translation>In Ordner exportieren</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The package was exported as %1.</source>
+        <translation>Das Paket wurde als %1 exportiert.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Left out:
+%1</source>
+        <translation>Weggelassen:
+%1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Open Folder</source>
+        <translation>Ordner ö&amp;ffnen</translation>
+    </message>
+</context>
+<context>
     <name>QuillboxApplication</name>
     <message>
         <location filename="../../app/startup/quillboxapplication.cpp" line="+75"/>
@@ -685,12 +752,12 @@ alles gut ging, 1, wenn etwas scheiterte, 2 bei falschem Aufruf.</translation>
         <translation>Inhaltsart</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="+169"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="+170"/>
         <source>Quillbox</source>
         <translation>Quillbox</translation>
     </message>
     <message>
-        <location line="+116"/>
+        <location line="+117"/>
         <source>Old Collection:</source>
         <translation>Alte Sammlung:</translation>
     </message>

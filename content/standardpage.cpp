@@ -315,13 +315,13 @@ QString PageWriter::style(const Tag &tag, const QString &element)
                 size += 3;
             if (ok)
                 add(QStringLiteral("font-size"), QLatin1String(sizes[std::clamp(size, 1, 7) - 1]));
-        } else if (a.name == u"leftmargin" || a.name == u"rightmargin" || a.name == u"topmargin"
-                   || a.name == u"bottommargin") {
-            add(QStringLiteral("margin-") + a.name.chopped(6), cssLength(v));
-        } else if (a.name == u"marginwidth") {
+        } else if (element == u"body" && (a.name == u"leftmargin" || a.name == u"marginwidth")) {
+            // As the preview's engine reads them (and WebKit's): each margin
+            // attribute sets both sides of its axis; rightmargin and
+            // bottommargin it does not read at all.
             add(QStringLiteral("margin-left"), cssLength(v));
             add(QStringLiteral("margin-right"), cssLength(v));
-        } else if (a.name == u"marginheight") {
+        } else if (element == u"body" && (a.name == u"topmargin" || a.name == u"marginheight")) {
             add(QStringLiteral("margin-top"), cssLength(v));
             add(QStringLiteral("margin-bottom"), cssLength(v));
         } else if (a.name == u"align") {

@@ -2,11 +2,16 @@
 // run its scripts but reaches nothing beyond the working and program folders.
 #include "fixturefiles.h"
 
+#include "content/exportpackage.h"
+#include "content/kinds.h"
 #include "content/view/contentdialog.h"
 #include "content/unpackrecord.h"
 #include "content/view/previewsandbox.h"
 
 #include <QApplication>
+#include <functional>
+#include <QImage>
+#include <QProcess>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -511,6 +516,126 @@ TEST_F(SandboxedView, AResponsivePageStays)
 
 // The open dialog, as Select uses it: it starts where it is told and takes a
 // typed name of a file that does not exist, for Select to answer.
+// What a person sees of a page: drawn whole, once every picture it names is
+// decoded.  A probe in the application's world decodes them and then adds
+// two marker pixels; the first grab showing the marker shows the whole page,
+// and the marker takes its neighbour's colour again.
+QImage drawnWhole(QWebEngineView &view, const std::function<QVariant(const QString &)> &evaluate)
+{
+    const QString probe = QStringLiteral(R"js((() => {
+  if (document.readyState !== 'complete') return false;
+  if (window.drawnMarker !== undefined) return window.drawnMarker;
+  window.drawnMarker = false;
+  const urls = new Set();
+  for (const image of document.images) if (image.src) urls.add(image.src);
+  for (const element of document.querySelectorAll('*'))
+    for (const match of getComputedStyle(element).backgroundImage.matchAll(/url\("?(.*?)"?\)/g)) urls.add(match[1]);
+  Promise.all(Array.from(urls, url => { const i = new Image(); i.src = url; return i.decode().catch(() => {}); }))
+    .then(() => {
+      const x = document.documentElement.clientWidth - 2, y = document.documentElement.clientHeight - 1;
+      for (const [dx, colour] of [[0, '#00ff01'], [1, '#fe01ff']]) {
+        const pixel = document.createElement('div');
+        pixel.style.cssText = `position:fixed;left:${x + dx}px;top:${y}px;width:1px;height:1px;background:${colour};z-index:2147483647`;
+        document.documentElement.appendChild(pixel);
+      }
+      window.drawnMarker = [x, y];
+    });
+  return false;
+})())js");
+    QPoint marker;
+    if (!QTest::qWaitFor([&] {
+            const QVariantList place = evaluate(probe).toList();
+            if (place.size() == 2)
+                marker = QPoint(place[0].toInt(), place[1].toInt());
+            return place.size() == 2;
+        }, 30000))
+        return {};
+    QImage picture;
+    if (!QTest::qWaitFor([&] {
+            picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return picture.rect().contains(marker + QPoint(1, 0)) && picture.pixel(marker) == qRgb(0x00, 0xff, 0x01)
+                && picture.pixel(marker + QPoint(1, 0)) == qRgb(0xfe, 0x01, 0xff);
+        }, 30000))
+        return {};
+    const QRgb beside = picture.pixel(marker - QPoint(1, 0));
+    picture.setPixel(marker, beside);
+    picture.setPixel(marker + QPoint(1, 0), beside);
+    return picture;
+}
+
+// The share of pixels whose colour differs by more than a person notices in
+// one channel (32 of 255).
+double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = lineA[x], q = lineB[x];
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 32)
+                ++differing;
+        }
+    }
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+// A letter exported as a web page looks as the preview shows the package:
+// each sample letter and e-card drawn from its own page and from its export,
+// in the same view at the same size, differs in at most 1 % of its pixels
+// (a difference a person would see: 32 of 255 in a colour).
+TEST_F(SandboxedView, AnExportedPageLooksAsThePackagesOwn)
+{
+    const QString samples = QStringLiteral(QUILLBOX_SHARED_DIR "/samples");
+    if (!QFileInfo::exists(samples + "/manifest.json"))
+        GTEST_SKIP() << "no shared sample packages";
+    m_view.resize(650, 353); // the window's preview
+    m_view.show();
+    int compared = 0;
+    for (const QString &relative : QDir(samples).entryList({"*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (relative != u"Letter" && relative != u"Ecard")
+            continue;
+        for (const QString &name : QDir(samples + u'/' + relative).entryList({"*.imf"}, QDir::Files)) {
+            SCOPED_TRACE((relative + u'/' + name).toStdString());
+            const QString unpacked = m_working + QStringLiteral("/pkg%1").arg(compared);
+            const QString out = m_working + QStringLiteral("/out%1").arg(compared);
+            QDir().mkpath(unpacked);
+            QDir().mkpath(out);
+            QProcess cabextract;
+            cabextract.start(QStringLiteral("cabextract"), {"-q", "-d", unpacked, samples + u'/' + relative + u'/' + name});
+            ASSERT_TRUE(cabextract.waitForFinished(30000));
+            content::ExportRequest request;
+            request.kind = relative == u"Letter" ? content::kindLetter : content::kindEcard;
+            request.packageFolder = unpacked;
+            request.targetFolder = out;
+            request.title = name;
+            const content::ExportResult exported = content::exportPackage(request);
+            ASSERT_TRUE(exported.exported) << exported.error.toStdString();
+
+            const auto inApplicationWorld = [this](const QString &script) {
+                return evaluate(script, QWebEngineScript::ApplicationWorld);
+            };
+            ASSERT_TRUE(load(unpacked + QStringLiteral("/Flavor.htm")));
+            // The letter as its mail client shows it: a browser shows the
+            // text of the client's private markers, which the export leaves
+            // out on purpose.
+            inApplicationWorld(QStringLiteral(
+                "document.querySelectorAll('x-flavor, x-file, x-fcol, x-fdis').forEach(e => e.remove()); true"));
+            const QImage own = drawnWhole(m_view, inApplicationWorld);
+            ASSERT_TRUE(load(exported.path));
+            const QImage export_ = drawnWhole(m_view, inApplicationWorld);
+            ASSERT_FALSE(own.isNull());
+            ASSERT_EQ(export_.size(), own.size());
+            const double share = differingShare(own, export_);
+            EXPECT_LE(share, 0.01);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
 TEST(ContentDialog, AcceptsATypedNameThatDoesNotExist)
 {
     QTemporaryDir temp;

@@ -117,7 +117,8 @@ TEST(StandardPage, ThePagesDayLooksBecomeCss)
 <P align=center>para</BODY></HTML>)page");
     const content::StandardPage result = clean(page, {QStringLiteral("Sky~1.jpg"), QStringLiteral("sun.gif")});
     for (const char *expected : {"background-image: url('parts/Sky~1.jpg')", "background-color: #ffffff",
-                                 "color: #003366", "margin-left: 60px", "margin-top: 20px",
+                                 "color: #003366", "margin-left: 60px", "margin-right: 60px", "margin-top: 20px",
+                                 "margin-bottom: 20px",
                                  "<div style=\"text-align: center\">", "font-family: Comic Sans MS", "color: red",
                                  "font-size: x-large", "width: 100%", "border: 0", "border-spacing: 0px",
                                  "margin-left: auto", "vertical-align: top", "text-align: right",

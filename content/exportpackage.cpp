@@ -92,7 +92,8 @@ struct Document
 // The document for the package's kind; `reference` gives a part's
 // reference in the chosen format.
 Document documentFor(const ExportRequest &request, const QStringList &files, const QString &title,
-                     const std::function<QString(const QString &)> &reference)
+                     const std::function<QString(const QString &)> &reference,
+                     const std::function<QString(const QString &)> &styleReference = {})
 {
     Document document;
     const auto named = [&files](const QString &ref) { return packageFileNamed(ref, files); };
@@ -109,7 +110,14 @@ Document documentFor(const ExportRequest &request, const QStringList &files, con
     if ((request.kind == kindLetter || request.kind == kindEcard) && flavor) {
         QFile page(QDir(request.packageFolder).filePath(*flavor));
         const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.read(16 * 1024 * 1024) : QByteArray();
-        const StandardPage standard = standardPage(decodePage(bytes), named, add, title);
+        PageReferences references;
+        references.packageFile = named;
+        references.forElement = add;
+        references.forStyle = styleReference;
+        // A message keeps its backgrounds as attributes, the one way mail
+        // clients show a cid: part behind the page.
+        references.backgroundAttributes = request.format == ExportFormat::Eml;
+        const StandardPage standard = standardPage(decodePage(bytes), references, title);
         document.html = standard.html;
         document.dropped = standard.dropped;
         document.attachments = standard.sounds;
@@ -169,6 +177,11 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString dataUri(const QString &path)
+{
+    return QStringLiteral("data:%1;base64,%2").arg(mimeTypeOf(path), QString::fromLatin1(readFile(path).toBase64()));
 }
 
 // Base64 in lines of 76 characters, as MIME wants it.
@@ -335,8 +348,7 @@ ExportResult exportPackage(const ExportRequest &request)
         bool written = false;
         if (request.format == ExportFormat::Html) {
             document = documentFor(request, files, title, [&](const QString &file) {
-                return QStringLiteral("data:%1;base64,%2")
-                    .arg(mimeTypeOf(file), QString::fromLatin1(readFile(QDir(request.packageFolder).filePath(file)).toBase64()));
+                return dataUri(QDir(request.packageFolder).filePath(file));
             });
             if (document.html.isEmpty())
                 break;
@@ -347,10 +359,15 @@ ExportResult exportPackage(const ExportRequest &request)
                                             .arg(sound);
             written = writeNewFile(path, document.html.toUtf8(), why);
         } else if (request.format == ExportFormat::Eml) {
-            document = documentFor(request, files, title, [&](const QString &) {
-                contentIds << contentId(int(contentIds.size()) + 1);
-                return QStringLiteral("cid:") + contentIds.last();
-            });
+            // Mail clients resolve cid: in <img> and background attributes
+            // but not inside CSS: a picture only CSS names goes in as data:.
+            document = documentFor(
+                request, files, title,
+                [&](const QString &) {
+                    contentIds << contentId(int(contentIds.size()) + 1);
+                    return QStringLiteral("cid:") + contentIds.last();
+                },
+                [&](const QString &file) { return dataUri(QDir(request.packageFolder).filePath(file)); });
             if (document.html.isEmpty())
                 break;
             written = writeNewFile(path, message(document, contentIds, request.packageFolder, title), why);

@@ -132,10 +132,9 @@ QString decodeAttribute(QString value)
 class PageWriter
 {
 public:
-    PageWriter(const std::function<std::optional<QString>(const QString &)> &packageFile,
-               const std::function<QString(const QString &)> &referenceFor)
-        : m_packageFile(packageFile)
-        , m_referenceFor(referenceFor)
+    explicit PageWriter(const PageReferences &references)
+        : m_references(references)
+        , m_packageFile(references.packageFile)
     {
     }
 
@@ -150,8 +149,8 @@ private:
     QString attributesOf(const Tag &tag, const QString &element, QString css);
     QString css(const QString &text);
     // The reference the document uses for `reference`, or empty when it is
-    // left out (and then said in `dropped` as `what`).
-    QString resolve(const QString &reference, const QString &what);
+    // left out (and then said in `dropped` as `what`); `inStyle` for CSS.
+    QString resolve(const QString &reference, const QString &what, bool inStyle = false);
     void drop(const QString &what)
     {
         if (!m_dropped.contains(what))
@@ -164,11 +163,12 @@ private:
             m_open << name;
     }
 
+    const PageReferences &m_references;
     const std::function<std::optional<QString>(const QString &)> &m_packageFile;
-    const std::function<QString(const QString &)> &m_referenceFor;
     QString m_title;
     QStringList m_styles;
     QString m_bodyStyle;
+    QString m_bodyAttributes;
     QString m_body;
     QStringList m_open;            // elements written and not yet closed, innermost last
     QList<QString> m_tablePadding; // the cell padding of each open table, innermost last
@@ -226,7 +226,7 @@ qsizetype PageWriter::readTag(const QString &page, qsizetype at, Tag &tag) const
     return page.size();
 }
 
-QString PageWriter::resolve(const QString &reference, const QString &what)
+QString PageWriter::resolve(const QString &reference, const QString &what, bool inStyle)
 {
     const QString ref = reference.trimmed();
     if (ref.isEmpty())
@@ -247,7 +247,7 @@ QString PageWriter::resolve(const QString &reference, const QString &what)
     }
     if (!m_files.contains(*file))
         m_files << *file;
-    return m_referenceFor(*file);
+    return inStyle && m_references.forStyle ? m_references.forStyle(*file) : m_references.forElement(*file);
 }
 
 // CSS with each url() resolved, and what could run or reach out removed:
@@ -274,7 +274,7 @@ QString PageWriter::css(const QString &text)
     for (auto it = url.globalMatch(out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         result += out.mid(last, m.capturedStart() - last);
-        const QString resolved = resolve(m.captured(2), translated(QT_TRANSLATE_NOOP("content", "a picture")));
+        const QString resolved = resolve(m.captured(2), translated(QT_TRANSLATE_NOOP("content", "a picture")), true);
         result += resolved.isEmpty() ? QStringLiteral("none") : QStringLiteral("url('%1')").arg(resolved);
         last = m.capturedEnd();
     }
@@ -296,8 +296,8 @@ QString PageWriter::style(const Tag &tag, const QString &element)
         const QString v = a.value.trimmed();
         if (a.name == u"bgcolor") {
             add(QStringLiteral("background-color"), cssColour(v));
-        } else if (a.name == u"background") {
-            const QString resolved = resolve(v, translated(QT_TRANSLATE_NOOP("content", "a background")));
+        } else if (a.name == u"background" && !m_references.backgroundAttributes) {
+            const QString resolved = resolve(v, translated(QT_TRANSLATE_NOOP("content", "a background")), true);
             if (!resolved.isEmpty())
                 add(QStringLiteral("background-image"), QStringLiteral("url('%1')").arg(resolved));
         } else if (a.name == u"text" && element == u"body") {
@@ -400,6 +400,11 @@ QString PageWriter::attributesOf(const Tag &tag, const QString &element, QString
                         : QString();
             if (value.isEmpty())
                 continue;
+        } else if (a.name == u"background" && m_references.backgroundAttributes
+                   && (element == u"body" || element == u"table" || element == u"td" || element == u"th")) {
+            value = resolve(a.value, translated(QT_TRANSLATE_NOOP("content", "a background")));
+            if (value.isEmpty())
+                continue;
         } else if (a.name == u"name" && element == u"a") {
             if (!tag.has(QStringLiteral("id")))
                 out += QStringLiteral(" id=\"%1\"").arg(htmlEscaped(a.value));
@@ -434,6 +439,12 @@ void PageWriter::startTag(const Tag &tag)
     const QString &name = tag.name;
     if (name == u"body") {
         m_bodyStyle = style(tag, name);
+        if (m_references.backgroundAttributes && tag.has(QStringLiteral("background"))) {
+            const QString background =
+                resolve(tag.value(QStringLiteral("background")), translated(QT_TRANSLATE_NOOP("content", "a background")));
+            if (!background.isEmpty())
+                m_bodyAttributes = QStringLiteral(" background=\"%1\"").arg(htmlEscaped(background));
+        }
         for (const Attribute &a : tag.attributes) {
             if (a.name.startsWith(QLatin1String("on")))
                 drop(translated(QT_TRANSLATE_NOOP("content", "an event handler (%1)")).arg(a.name));
@@ -591,7 +602,7 @@ StandardPage PageWriter::write(const QString &page, const QString &fallbackTitle
         result.html += QStringLiteral("<style>\n") + s.trimmed() + QStringLiteral("\n</style>\n");
     const QString bodyStyle =
         m_bodyStyle.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(htmlEscaped(m_bodyStyle));
-    result.html += QStringLiteral("</head>\n<body") + bodyStyle + QStringLiteral(">\n") + m_body.trimmed()
+    result.html += QStringLiteral("</head>\n<body") + m_bodyAttributes + bodyStyle + QStringLiteral(">\n") + m_body.trimmed()
                    + QStringLiteral("\n</body>\n</html>\n");
     result.dropped = m_dropped;
     result.files = m_files;
@@ -616,10 +627,9 @@ std::optional<QString> packageFileNamed(const QString &reference, const QStringL
     return std::nullopt;
 }
 
-StandardPage standardPage(const QString &page, const std::function<std::optional<QString>(const QString &)> &packageFile,
-                          const std::function<QString(const QString &file)> &referenceFor, const QString &title)
+StandardPage standardPage(const QString &page, const PageReferences &references, const QString &title)
 {
-    return PageWriter(packageFile, referenceFor).write(page, title);
+    return PageWriter(references).write(page, title);
 }
 
 } // namespace content

@@ -31,12 +31,25 @@ struct StandardPage
 // into a sub-folder, out of the package or with a query names nothing.
 std::optional<QString> packageFileNamed(const QString &reference, const QStringList &files);
 
-// `page` is the page's text, already decoded.  `packageFile` answers, for a
-// reference as the page writes it (letter case, "~", "./", "%20" as
-// written), the package's own file it names, or nothing when the package
-// has no such file.  `referenceFor` gives, for such a file, the reference
-// the document is to use.  `title` is used where the page has none.
-StandardPage standardPage(const QString &page, const std::function<std::optional<QString>(const QString &)> &packageFile,
-                          const std::function<QString(const QString &file)> &referenceFor, const QString &title);
+// How a page's references are written.  Mail clients resolve cid: in
+// <img src> and in the background attribute, which they still read, but not
+// inside CSS: a message keeps background attributes and writes CSS's
+// pictures another way.
+struct PageReferences
+{
+    // For a reference as the page writes it (letter case, "~", "./", "%20"
+    // as written), the package's own file it names, or nothing.
+    std::function<std::optional<QString>(const QString &)> packageFile;
+    // The reference the document uses for a package file.
+    std::function<QString(const QString &file)> forElement;
+    // The same inside CSS; forElement where not given.
+    std::function<QString(const QString &file)> forStyle;
+    // A background attribute stays one (for mail) instead of becoming CSS.
+    bool backgroundAttributes = false;
+};
+
+// `page` is the page's text, already decoded; `title` is used where the page
+// has none.
+StandardPage standardPage(const QString &page, const PageReferences &references, const QString &title);
 
 } // namespace content

@@ -149,7 +149,13 @@ TEST_F(ExportTest, EverySampleInEveryFormat)
                     << "a cid: without its part, or a part no cid: names";
                 EXPECT_EQ(strings(message[QStringLiteral("html")]).size(), 1);
                 EXPECT_FALSE(message[QStringLiteral("subject")].toString().isEmpty());
+                // Mail clients resolve cid: in <img> and background
+                // attributes, never inside CSS (Thunderbird blocks it as
+                // remote content).
+                EXPECT_FALSE(strings(message[QStringLiteral("html")]).join(QString()).contains(QStringLiteral("url('cid:")));
             }
+            const QJsonObject summer = messages.value(folder + QStringLiteral("/Seasons - Summer.eml"));
+            EXPECT_TRUE(strings(summer[QStringLiteral("html")]).join(QString()).contains(QStringLiteral("<body background=\"cid:")));
             const QJsonObject waves = messages.value(folder + QStringLiteral("/Nature Sounds - Ocean Waves.eml"));
             EXPECT_EQ(strings(waves[QStringLiteral("attachments")]), QStringList{QStringLiteral("waves.wav")});
             EXPECT_TRUE(strings(waves[QStringLiteral("ids")]).isEmpty()) << "the sound goes once, attached";

@@ -23,9 +23,10 @@ namespace {
 // The package's files as the page names them; each becomes "parts/NAME".
 content::StandardPage clean(const QString &page, const QStringList &files)
 {
-    return standardPage(
-        page, [&files](const QString &reference) { return packageFileNamed(reference, files); },
-        [](const QString &file) { return QStringLiteral("parts/") + file; }, QStringLiteral("Fallback"));
+    PageReferences references;
+    references.packageFile = [&files](const QString &reference) { return packageFileNamed(reference, files); };
+    references.forElement = [](const QString &file) { return QStringLiteral("parts/") + file; };
+    return standardPage(page, references, QStringLiteral("Fallback"));
 }
 
 // What tidy says of `html`: errors and warnings, one a line; empty when it

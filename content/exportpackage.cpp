@@ -8,6 +8,7 @@
 #include "content/texts.h"
 #include "content/workfolder.h"
 #include "platform/files/winfiles.h"
+#include "platform/sound/midirender.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -33,6 +35,8 @@ const char *const nothingToExportMessage =
     QT_TRANSLATE_NOOP("content", "The package has nothing to show: no page, picture or sound.");
 // %1 the sound's file name.
 const char *const soundAttachedNote = QT_TRANSLATE_NOOP("content", "The sound is attached: %1");
+// %1 why not.
+const char *const noRenderingNote = QT_TRANSLATE_NOOP("content", "a WAV of the MIDI sound (%1)");
 const char *const midiNotPlayedNote =
     QT_TRANSLATE_NOOP("content", "The MIDI sound lies beside the page; browsers and mail clients do not play MIDI.");
 
@@ -81,6 +85,18 @@ QString ownPage(const QString &title, const QString &body)
         .arg(title.toHtmlEscaped(), body);
 }
 
+// The files an export may use, by the name they go under: the package's,
+// and a rendering made for it.
+using Files = std::map<QString, QString>; // name -> full path
+
+QStringList namesOf(const Files &files)
+{
+    QStringList names;
+    for (const auto &[name, path] : files)
+        names << name;
+    return names;
+}
+
 struct Document
 {
     QString html;
@@ -91,12 +107,13 @@ struct Document
 
 // The document for the package's kind; `reference` gives a part's
 // reference in the chosen format.
-Document documentFor(const ExportRequest &request, const QStringList &files, const QString &title,
+Document documentFor(const ExportRequest &request, Files &files, const QString &renderFolder, const QString &title,
                      const std::function<QString(const QString &)> &reference,
                      const std::function<QString(const QString &)> &styleReference = {})
 {
     Document document;
-    const auto named = [&files](const QString &ref) { return packageFileNamed(ref, files); };
+    const QStringList names = namesOf(files);
+    const auto named = [&names](const QString &ref) { return packageFileNamed(ref, names); };
     // Each part once, however often the page shows it, under one reference.
     std::map<QString, QString> references;
     const auto add = [&](const QString &file) {
@@ -106,9 +123,9 @@ Document documentFor(const ExportRequest &request, const QStringList &files, con
         }
         return references[file];
     };
-    const std::optional<QString> flavor = packageFileNamed(QStringLiteral("Flavor.htm"), files);
+    const std::optional<QString> flavor = packageFileNamed(QStringLiteral("Flavor.htm"), names);
     if ((request.kind == kindLetter || request.kind == kindEcard) && flavor) {
-        QFile page(QDir(request.packageFolder).filePath(*flavor));
+        QFile page(files.at(*flavor));
         const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.read(16 * 1024 * 1024) : QByteArray();
         PageReferences references;
         references.packageFile = named;
@@ -128,7 +145,7 @@ Document documentFor(const ExportRequest &request, const QStringList &files, con
         QString sound = replaceValue(request.packageFolder);
         std::optional<QString> file = named(sound);
         if (!file) {
-            for (const QString &candidate : files) {
+            for (const QString &candidate : names) {
                 if (isSound(candidate)) {
                     file = candidate;
                     break;
@@ -138,15 +155,34 @@ Document documentFor(const ExportRequest &request, const QStringList &files, con
         if (!file)
             return document;
         body += QStringLiteral("<h1>%1</h1>\n").arg(title.toHtmlEscaped());
+        // Browsers and mail clients play no MIDI: it goes with a WAV of it,
+        // made with the synthesiser Play uses.
+        std::optional<QString> playable = mimeTypeOf(*file) == u"audio/wav" ? file : std::nullopt;
+        if (!playable && !renderFolder.isEmpty()) {
+            QString wave = QFileInfo(*file).completeBaseName() + QStringLiteral(".wav");
+            if (files.count(wave))
+                wave = QFileInfo(*file).completeBaseName() + QStringLiteral(" (rendered).wav");
+            const QString path = QDir(renderFolder).filePath(wave);
+            QString why;
+            if (platform::renderMidiToWave(files.at(*file), path, &why)) {
+                files[wave] = path;
+                playable = wave;
+            } else {
+                document.dropped << translated(noRenderingNote).arg(why);
+            }
+        }
         if (request.format == ExportFormat::Eml) {
             // Mail clients play no player inside a message: the sound is
             // its attachment.
-            body += QStringLiteral("<p>%1</p>\n").arg(translated(soundAttachedNote).arg(*file).toHtmlEscaped());
-        } else if (mimeTypeOf(*file) == u"audio/wav") {
-            body += QStringLiteral("<p><audio controls src=\"%1\"></audio></p>\n").arg(add(*file).toHtmlEscaped());
+            const QString attached = playable && *playable != *file ? *file + QStringLiteral(", ") + *playable : *file;
+            body += QStringLiteral("<p>%1</p>\n").arg(translated(soundAttachedNote).arg(attached).toHtmlEscaped());
+        } else if (playable) {
+            body += QStringLiteral("<p><audio controls src=\"%1\"></audio></p>\n").arg(add(*playable).toHtmlEscaped());
         } else {
             body += QStringLiteral("<p>%1</p>\n").arg(translated(midiNotPlayedNote).toHtmlEscaped());
         }
+        if (playable && *playable != *file)
+            document.attachments << *playable;
         document.attachments << *file;
     } else if (request.kind == kindAnimation) {
         const std::optional<QString> file = named(replaceValue(request.packageFolder));
@@ -154,14 +190,14 @@ Document documentFor(const ExportRequest &request, const QStringList &files, con
         if (file && isPicture(*file))
             shown << *file;
         else
-            for (const QString &candidate : files)
+            for (const QString &candidate : names)
                 if (isPicture(candidate))
                     shown << candidate;
         for (const QString &picture : shown)
             body += QStringLiteral("<img src=\"%1\" alt=\"%2\">\n").arg(add(picture).toHtmlEscaped(), title.toHtmlEscaped());
     } else {
         // A skin, or a letter without a page: its pictures, each named.
-        for (const QString &candidate : files) {
+        for (const QString &candidate : names) {
             if (!isPicture(candidate))
                 continue;
             body += QStringLiteral("<figure><img src=\"%1\" alt=\"%2\"><figcaption>%2</figcaption></figure>\n")
@@ -228,7 +264,7 @@ QByteArray boundary()
     return "----=_quillbox_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-QByteArray message(const Document &document, const QStringList &contentIds, const QString &folder, const QString &title)
+QByteArray message(const Document &document, const QStringList &contentIds, const Files &files, const QString &title)
 {
     const QByteArray related = boundary();
     QByteArray body;
@@ -239,7 +275,7 @@ QByteArray message(const Document &document, const QStringList &contentIds, cons
         body += "\r\n--" + related + "\r\nContent-Type: " + mimeTypeOf(file).toLatin1() + "; " + nameParameter("name", file)
                 + "\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <" + contentIds.at(i).toLatin1()
                 + ">\r\nContent-Disposition: inline; " + nameParameter("filename", file) + "\r\n\r\n";
-        body += base64Lines(readFile(QDir(folder).filePath(file)));
+        body += base64Lines(readFile(files.at(file)));
     }
     body += "\r\n--" + related + "--\r\n";
     QByteArray top = "Content-Type: multipart/related; type=\"text/html\"; boundary=\"" + related + "\"\r\n";
@@ -250,7 +286,7 @@ QByteArray message(const Document &document, const QStringList &contentIds, cons
             outer += "\r\n--" + mixed + "\r\nContent-Type: " + mimeTypeOf(file).toLatin1() + "; " + nameParameter("name", file)
                      + "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
                      + nameParameter("filename", file) + "\r\n\r\n";
-            outer += base64Lines(readFile(QDir(folder).filePath(file)));
+            outer += base64Lines(readFile(files.at(file)));
         }
         outer += "\r\n--" + mixed + "--\r\n";
         top = "Content-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n";
@@ -331,7 +367,12 @@ ExportResult exportPackage(const ExportRequest &request)
         result.error = translated(noTargetMessage).arg(request.targetFolder);
         return result;
     }
-    const QStringList files = QDir(request.packageFolder).entryList(QDir::Files, QDir::Name);
+    Files files;
+    for (const QString &name : QDir(request.packageFolder).entryList(QDir::Files, QDir::Name))
+        files[name] = QDir(request.packageFolder).filePath(name);
+    // Renderings made for the export live only as long as it.
+    QTemporaryDir renderings;
+    const QString renderFolder = renderings.isValid() ? renderings.path() : QString();
     const QString title = request.title.isEmpty() ? QFileInfo(request.packageName).completeBaseName() : request.title;
 
     const QString extension = request.format == ExportFormat::Eml ? QStringLiteral(".eml")
@@ -347,9 +388,8 @@ ExportResult exportPackage(const ExportRequest &request)
         QString why;
         bool written = false;
         if (request.format == ExportFormat::Html) {
-            document = documentFor(request, files, title, [&](const QString &file) {
-                return dataUri(QDir(request.packageFolder).filePath(file));
-            });
+            document = documentFor(request, files, renderFolder, title,
+                                   [&](const QString &file) { return dataUri(files.at(file)); });
             if (document.html.isEmpty())
                 break;
             for (const QString &sound : std::as_const(document.attachments))
@@ -362,21 +402,21 @@ ExportResult exportPackage(const ExportRequest &request)
             // Mail clients resolve cid: in <img> and background attributes
             // but not inside CSS: a picture only CSS names goes in as data:.
             document = documentFor(
-                request, files, title,
+                request, files, renderFolder, title,
                 [&](const QString &) {
                     contentIds << contentId(int(contentIds.size()) + 1);
                     return QStringLiteral("cid:") + contentIds.last();
                 },
-                [&](const QString &file) { return dataUri(QDir(request.packageFolder).filePath(file)); });
+                [&](const QString &file) { return dataUri(files.at(file)); });
             if (document.html.isEmpty())
                 break;
-            written = writeNewFile(path, message(document, contentIds, request.packageFolder, title), why);
+            written = writeNewFile(path, message(document, contentIds, files, title), why);
         } else {
             // The folder first, claimed by its creation, then the page and
             // the files beside it.
             if (!QDir().mkdir(path))
                 continue;
-            document = documentFor(request, files, title, [](const QString &file) {
+            document = documentFor(request, files, renderFolder, title, [](const QString &file) {
                 return QString::fromLatin1(QUrl::toPercentEncoding(file, "~!$&'()*+,;=@"));
             });
             if (document.html.isEmpty()) {
@@ -389,7 +429,7 @@ ExportResult exportPackage(const ExportRequest &request)
                 if (copied.contains(file))
                     continue;
                 platform::CopyFailure failure;
-                if (!platform::copyFile(QDir(request.packageFolder).filePath(file), QDir(path).filePath(file), &failure)) {
+                if (!platform::copyFile(files.at(file), QDir(path).filePath(file), &failure)) {
                     why = copyFailureText(failure);
                     written = false;
                     break;

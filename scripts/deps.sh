@@ -12,6 +12,8 @@ build_packages=(
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # Play: SDL2_mixer renders MIDI with FluidSynth and a General MIDI soundfont.
   libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont
+  # Export renders a MIDI sound to WAV with FluidSynth itself.
+  libfluidsynth-dev
   libgtest-dev libgmock-dev
   fp-utils fonts-dejavu-core
   # A Tahoma made to the metrics the windows are laid out for.

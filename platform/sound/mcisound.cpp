@@ -1,4 +1,5 @@
 #include "platform/sound/mcisound.h"
+#include "platform/sound/midifile.h"
 
 #include "platform/files/winfiles.h"
 
@@ -25,12 +26,6 @@ constexpr Uint16 outputFormat = AUDIO_S16LSB;
 constexpr int outputChannels = 2;
 constexpr int outputChunkFrames = 2048;
 
-// The General MIDI soundfont of timgm6mb-soundfont, then whatever the system
-// names as its default.  FluidSynth finds no font by itself.
-const QStringList soundFontCandidates{QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"),
-                                      QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"),
-                                      QStringLiteral("/usr/share/sounds/sf3/default-GM.sf3")};
-
 enum class Device { WaveAudio, Sequencer };
 
 std::optional<Device> deviceForExtension(const QString &name)
@@ -55,34 +50,6 @@ QString resolveSoundFile(const QString &name)
     return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
 }
 
-// A standard MIDI file's header chunk ("MThd", length 6 or more, format 0 to
-// 2, at least one track) followed by a track chunk.  The MIDI backend
-// accepts any bytes and plays silence for what it cannot read, where the
-// sequencer refuses the file.
-bool looksLikeMidiFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(14);
-    if (head.size() < 14 || !head.startsWith("MThd"))
-        return false;
-    const quint32 headerLength = qFromBigEndian<quint32>(head.constData() + 4);
-    const quint16 format = qFromBigEndian<quint16>(head.constData() + 8);
-    const quint16 tracks = qFromBigEndian<quint16>(head.constData() + 10);
-    if (headerLength < 6 || headerLength > quint32(file.size()) || format > 2 || tracks == 0)
-        return false;
-    return file.seek(8 + headerLength) && file.read(4) == "MTrk";
-}
-
-QString soundFont()
-{
-    for (const QString &candidate : soundFontCandidates) {
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return QString();
-}
 
 // One sound opened under its name: a WAV held in memory, or a MIDI sequence.
 struct OpenSound
@@ -187,7 +154,7 @@ private:
         }
         // Set before the device opens: a font named later leaves MIDI silent
         // without any error.
-        const QByteArray font = QFile::encodeName(soundFont());
+        const QByteArray font = QFile::encodeName(generalMidiSoundFont());
         if (!font.isEmpty())
             Mix_SetSoundFonts(font.constData());
         if (Mix_OpenAudio(outputRate, outputFormat, outputChannels, outputChunkFrames) != 0) {

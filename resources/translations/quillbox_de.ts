@@ -1378,29 +1378,31 @@ Nicht kopiert:
     </message>
     <message>
         <location line="+5"/>
-        <location line="+180"/>
+        <location line="+191"/>
         <source>a style sheet from elsewhere</source>
         <translation>ein Stylesheet von anderswo</translation>
     </message>
     <message>
-        <location line="-170"/>
+        <location line="-181"/>
         <location line="+108"/>
         <source>a picture</source>
         <translation>ein Bild</translation>
     </message>
     <message>
         <location line="-85"/>
+        <location line="+105"/>
+        <location line="+39"/>
         <source>a background</source>
         <translation>ein Hintergrund</translation>
     </message>
     <message>
-        <location line="+78"/>
-        <location line="+61"/>
+        <location line="-66"/>
+        <location line="+72"/>
         <source>an event handler (%1)</source>
         <translation>ein Ereignisbehandler (%1)</translation>
     </message>
     <message>
-        <location line="-53"/>
+        <location line="-64"/>
         <source>a sound</source>
         <translation>ein Klang</translation>
     </message>
@@ -1410,7 +1412,7 @@ Nicht kopiert:
         <translation>eine verlinkte Datei</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+61"/>
         <source>an automatic reload</source>
         <translation>ein automatisches Neuladen</translation>
     </message>
@@ -1432,7 +1434,7 @@ Nicht kopiert:
         <translation>ein Skript</translation>
     </message>
     <message>
-        <location filename="../../content/exportpackage.cpp" line="+28"/>
+        <location filename="../../content/exportpackage.cpp" line="+30"/>
         <source>The export cannot be written to %1: the folder does not exist or cannot be written.</source>
         <translation>Der Export kann nicht nach %1 geschrieben werden: Der Ordner existiert nicht oder ist nicht beschreibbar.</translation>
     </message>
@@ -1453,17 +1455,22 @@ Nicht kopiert:
     </message>
     <message>
         <location line="+2"/>
+        <source>a WAV of the MIDI sound (%1)</source>
+        <translation>ein WAV des MIDI-Klangs (%1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>The MIDI sound lies beside the page; browsers and mail clients do not play MIDI.</source>
         <translation>Der MIDI-Klang liegt neben der Seite; Browser und Mailprogramme spielen kein MIDI.</translation>
     </message>
     <message>
-        <location line="+230"/>
-        <location line="+123"/>
+        <location line="+275"/>
+        <location line="+131"/>
         <source>a file of that name came in the meantime</source>
         <translation>inzwischen kam eine Datei dieses Namens hinzu</translation>
     </message>
     <message>
-        <location line="-45"/>
+        <location line="-50"/>
         <source>the background sound %1 (the message and the folder carry it)</source>
         <translation>der Hintergrundklang %1 (die Nachricht und der Ordner enthalten ihn)</translation>
     </message>
@@ -1496,6 +1503,29 @@ Starten Sie Quillbox als Ihr eigener Benutzer. Wenn Sie es unbedingt als root au
         <location line="+7"/>
         <source>Failed to set data for &apos;%1&apos;</source>
         <translation>Die Daten für „%1“ konnten nicht gesetzt werden</translation>
+    </message>
+    <message>
+        <location filename="../../platform/sound/midirender.cpp" line="+48"/>
+        <location line="+27"/>
+        <location line="+33"/>
+        <source>the sound is no MIDI sequence that can be played</source>
+        <translation>der Klang ist keine abspielbare MIDI-Sequenz</translation>
+    </message>
+    <message>
+        <location line="-57"/>
+        <source>there is no General MIDI soundfont to render the sound with</source>
+        <translation>es gibt keine General-MIDI-Soundfont, mit der der Klang erzeugt werden könnte</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>the synthesiser could not be started</source>
+        <translation>der Synthesizer konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+8"/>
+        <source>the rendering could not be written</source>
+        <translation>die erzeugte Datei konnte nicht geschrieben werden</translation>
     </message>
 </context>
 </TS>

@@ -139,6 +139,15 @@ TEST_F(ExportTest, EverySampleInEveryFormat)
                 }
             }
         }
+        if (QLatin1String(format) == "html") {
+            EXPECT_TRUE(QString::fromUtf8(readFile(folder + QStringLiteral("/Holidays - Jingle.html")))
+                            .contains(QStringLiteral("<audio controls src=\"data:audio/wav;base64,")))
+                << "a MIDI sound plays in a browser as its WAV";
+        }
+        if (QLatin1String(format) == "folder") {
+            for (const char *file : {"jingle.mid", "jingle.wav"})
+                EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Holidays - Jingle/") + QLatin1String(file))) << file;
+        }
         if (QLatin1String(format) == "eml") {
             const QMap<QString, QJsonObject> messages = readMessages(written);
             ASSERT_EQ(messages.size(), written.size());
@@ -159,6 +168,10 @@ TEST_F(ExportTest, EverySampleInEveryFormat)
             const QJsonObject waves = messages.value(folder + QStringLiteral("/Nature Sounds - Ocean Waves.eml"));
             EXPECT_EQ(strings(waves[QStringLiteral("attachments")]), QStringList{QStringLiteral("waves.wav")});
             EXPECT_TRUE(strings(waves[QStringLiteral("ids")]).isEmpty()) << "the sound goes once, attached";
+            // Mail clients play no MIDI: a WAV of it, made with the
+            // program's synthesiser, goes with it.
+            const QJsonObject jingle = messages.value(folder + QStringLiteral("/Holidays - Jingle.eml"));
+            EXPECT_EQ(strings(jingle[QStringLiteral("attachments")]), (QStringList{"jingle.wav", "jingle.mid"}));
         }
     }
 }

@@ -82,6 +82,13 @@ const QSet<QString> &rawTextElements()
     return names;
 }
 
+// Browsers stop nesting elements about here; a page nested deeper is
+// written flat beyond it, so no end tag has more than this many to look at.
+constexpr qsizetype deepestNesting = 512;
+// No letter's style comes near this; a longer one is left out unread, as
+// reading it would take as long as its author likes.
+constexpr qsizetype longestStyle = 64 * 1024;
+
 bool isRemote(const QString &reference)
 {
     const QString ref = reference.trimmed().toLower();
@@ -156,11 +163,20 @@ private:
         if (!m_dropped.contains(what))
             m_dropped << what;
     }
-    void open(const QString &written, const QString &name)
+    // Writes a start tag; false when it is left out for its depth (its
+    // content stays, in the element around it).
+    bool open(const QString &written, const QString &name)
     {
+        if (voidElements().contains(name)) {
+            m_body += written;
+            return true;
+        }
+        if (m_open.size() >= deepestNesting)
+            return false;
         m_body += written;
-        if (!voidElements().contains(name))
-            m_open << name;
+        m_open.push_back({name, name});
+        ++m_openCount[name];
+        return true;
     }
 
     const PageReferences &m_references;
@@ -170,7 +186,13 @@ private:
     QString m_bodyStyle;
     QString m_bodyAttributes;
     QString m_body;
-    QStringList m_open;            // elements written and not yet closed, innermost last
+    struct Open
+    {
+        QString name;    // as the page names it, which its end tag names
+        QString written; // as it was written (<center> as div)
+    };
+    QList<Open> m_open;            // elements written and not yet closed, innermost last
+    QHash<QString, int> m_openCount; // of m_open by name: a stray end tag looks no further
     QList<QString> m_tablePadding; // the cell padding of each open table, innermost last
     QStringList m_dropped;
     QStringList m_files;
@@ -254,6 +276,10 @@ QString PageWriter::resolve(const QString &reference, const QString &what, bool 
 // IE's expression() and behaviours, Mozilla's bindings, @import.
 QString PageWriter::css(const QString &text)
 {
+    if (text.size() > longestStyle) {
+        drop(translated(QT_TRANSLATE_NOOP("content", "a style too long to read")));
+        return QString();
+    }
     QString out = text;
     static const QRegularExpression active(
         QStringLiteral("[^;{}]*(expression\\s*\\(|behaviou?r\\s*:|-moz-binding)[^;{}]*;?"),
@@ -470,8 +496,6 @@ void PageWriter::startTag(const Tag &tag)
                                 : translated(QT_TRANSLATE_NOOP("content", "active content (%1)")).arg(name));
         return;
     }
-    if (name == u"table")
-        m_tablePadding << cssLength(tag.value(QStringLiteral("cellpadding")));
     // The pages' day's presentational elements, as what they stand for.
     QString element = name;
     QString css = style(tag, name);
@@ -486,25 +510,32 @@ void PageWriter::startTag(const Tag &tag)
     } else if (!standardElements().contains(name)) {
         return; // a private marker or an unknown element: its text stays
     }
-    open(u'<' + element + attributesOf(tag, element, css) + u'>', element);
-    if (element != name)
-        m_open.last() = name + u'=' + element; // closed by the page's own end tag
+    if (!open(u'<' + element + attributesOf(tag, element, css) + u'>', element) || voidElements().contains(element))
+        return;
+    // Written as another element, it is closed by the page's own end tag.
+    if (element != name) {
+        --m_openCount[element];
+        ++m_openCount[name];
+        m_open.last().name = name;
+    }
+    if (name == u"table")
+        m_tablePadding << cssLength(tag.value(QStringLiteral("cellpadding")));
 }
 
 void PageWriter::endTag(const QString &name)
 {
+    if (m_openCount.value(name) == 0)
+        return; // nothing of that name is open
     // The innermost open element of that name closes, and every element
     // opened inside it and left open with it.
     for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
-        const QString open = m_open.at(i);
-        const QString openName = open.section(u'=', 0, 0);
-        if (openName != name)
+        if (m_open.at(i).name != name)
             continue;
         while (m_open.size() > i) {
-            const QString closing = m_open.takeLast();
-            const QString written = closing.contains(u'=') ? closing.section(u'=', 1) : closing;
-            m_body += QStringLiteral("</") + written + u'>';
-            if (closing.section(u'=', 0, 0) == u"table" && !m_tablePadding.isEmpty())
+            const Open closing = m_open.takeLast();
+            --m_openCount[closing.name];
+            m_body += QStringLiteral("</") + closing.written + u'>';
+            if (closing.name == u"table" && !m_tablePadding.isEmpty())
                 m_tablePadding.removeLast();
         }
         return;
@@ -589,7 +620,7 @@ StandardPage PageWriter::write(const QString &page, const QString &fallbackTitle
         startTag(tag);
     }
     while (!m_open.isEmpty())
-        endTag(m_open.first().section(u'=', 0, 0));
+        endTag(m_open.first().name);
 
     StandardPage result;
     // The page's own title is HTML text already (entities and all); a title

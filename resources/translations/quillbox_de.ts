@@ -1356,13 +1356,13 @@ Nicht kopiert:
         <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
-        <location filename="../../content/standardpage.cpp" line="+239"/>
-        <location line="+154"/>
+        <location filename="../../content/standardpage.cpp" line="+261"/>
+        <location line="+158"/>
         <source>a script in a link</source>
         <translation>ein Skript in einem Verweis</translation>
     </message>
     <message>
-        <location line="-153"/>
+        <location line="-157"/>
         <source>%1 from elsewhere (%2)</source>
         <translation>%1 von anderswo (%2)</translation>
     </message>
@@ -1372,7 +1372,12 @@ Nicht kopiert:
         <translation>%1, nicht im Paket enthalten (%2)</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+13"/>
+        <source>a style too long to read</source>
+        <translation>eine Formatangabe, zu lang zum Lesen</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>a script in a style</source>
         <translation>ein Skript in einer Formatangabe</translation>
     </message>
@@ -1419,17 +1424,17 @@ Nicht kopiert:
     <message>
         <location line="+2"/>
         <location line="+8"/>
-        <location line="+114"/>
+        <location line="+119"/>
         <source>active content (%1)</source>
         <translation>aktiver Inhalt (%1)</translation>
     </message>
     <message>
-        <location line="-115"/>
+        <location line="-120"/>
         <source>the background sound&apos;s player</source>
         <translation>die Wiedergabe des Hintergrundklangs</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+113"/>
         <source>a script</source>
         <translation>ein Skript</translation>
     </message>

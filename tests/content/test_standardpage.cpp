@@ -107,6 +107,23 @@ TEST(StandardPage, AHostilePageKeepsNothingThatRunsOrReachesOut)
     EXPECT_TRUE(result.files.isEmpty()) << "the sound is not the page's to show";
 }
 
+// A page built to stall its reader: millions of unclosed elements with
+// stray end tags after them, and a style of a megabyte without a ";".  It
+// is written at a depth browsers also stop at, and the style left out.
+TEST(StandardPage, APageBuiltToStallItsReaderIsReadInTime)
+{
+    QString page = QStringLiteral("<html><body>");
+    page += QStringLiteral("<div>").repeated(200000) + QStringLiteral("</span>").repeated(200000);
+    page += QStringLiteral("<p style=\"color:") + QString(1 << 20, u'a') + QStringLiteral("\">text</p>");
+    page += QStringLiteral("<table cellpadding=3><tr><td>cell</td></tr></table></body></html>");
+    const content::StandardPage result = clean(page, {});
+    EXPECT_EQ(result.html.count(QStringLiteral("<div>")), 512);
+    EXPECT_EQ(result.html.count(QStringLiteral("</div>")), 512);
+    EXPECT_FALSE(result.html.contains(QStringLiteral("aaaa")));
+    EXPECT_TRUE(result.html.contains(QStringLiteral("text"))) << "past the depth, text stays";
+    EXPECT_TRUE(result.dropped.join(u'\n').contains(QStringLiteral("a style too long to read")));
+}
+
 // The presentational attributes of the pages' day become CSS, and every
 // picture the page shows is handed to the caller under its package name.
 TEST(StandardPage, ThePagesDayLooksBecomeCss)

@@ -57,6 +57,20 @@ Exported exportOne(const QString &given, content::ExportFormat format, const QSt
     return exported;
 }
 
+// A failure's line, naming the package once, as the command line gave it:
+// the component's messages name it by its bare name in quotes.
+QString failureLine(const QString &given, const QString &error)
+{
+    const QString quoted = u'"' + QFileInfo(given).fileName() + u'"';
+    if (error.startsWith(quoted))
+        return given + error.mid(quoted.size());
+    if (error.contains(quoted))
+        return QString(error).replace(quoted, u'"' + given + u'"');
+    if (error.startsWith(given))
+        return error;
+    return given + QStringLiteral(": ") + error;
+}
+
 } // namespace
 
 int runExport(const CommandHelp &help, const QStringList &words)
@@ -92,9 +106,7 @@ int runExport(const CommandHelp &help, const QStringList &words)
         }
         if (!result.exported) {
             ++failures;
-            // A reason that names the package already is not prefixed again.
-            printError(result.error.startsWith(exported.package) ? result.error
-                                                                 : exported.package + QStringLiteral(": ") + result.error);
+            printError(failureLine(exported.package, result.error));
             continue;
         }
         if (!parser.isSet(json))

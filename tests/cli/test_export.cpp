@@ -242,7 +242,9 @@ TEST_F(ExportTest, NamesAreNeverTakenTwiceAndOneFailureStopsNothing)
     EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.out, QStringLiteral("%1 -> %2/Seasons - Summer (2).html\n%1 -> %2/Seasons - Summer (3).html\n")
                              .arg(package, out()));
-    EXPECT_TRUE(first.err.contains(QStringLiteral("broken.imf"))) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains(path(QStringLiteral("broken.imf")) + QStringLiteral(" is not a cabinet")))
+        << first.err.toStdString();
+    EXPECT_EQ(first.err.count(QStringLiteral("broken.imf")), 1) << "named once: " << first.err.toStdString();
     EXPECT_TRUE(first.err.contains(QStringLiteral("1 of 3 packages were not exported"))) << first.err.toStdString();
     EXPECT_EQ(readFile(out() + QStringLiteral("/seasons - summer.HTML")), QByteArray("mine"));
 

@@ -8,8 +8,8 @@
 namespace platform {
 namespace {
 
-// applications/foo-bar.desktop, else applications/foo/bar.desktop, as the
-// desktop entry specification names a sub-folder's entries.
+// applications/foo-bar.desktop, else applications/foo/bar.desktop: a
+// desktop names an entry in a sub-folder with a "-" for each "/".
 QString locateEntry(const QString &desktopId)
 {
     const QString direct = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);

@@ -6,6 +6,7 @@
 #include "content/translations.h"
 #include "app/windows/cabinetmessagebox.h"
 #include "app/windows/UnitMain.h"
+#include "app/windows/libraryaction.h"
 #include "app/windows/UnitMessage.h"
 #include "app/windows/UnitWarning.h"
 #include "app/windows/UnitZoom.h"
@@ -113,5 +114,7 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::requested, handOver, &PackageHandOver::request);
     if (!commandLine.packagePath.isEmpty())
         handOver->request(commandLine.packagePath);
+    if (commandLine.library)
+        mainWindow.libraryAction().show();
     return app.exec();
 }

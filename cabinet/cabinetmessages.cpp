@@ -12,6 +12,7 @@ RecordingCabinetMessages &defaultMessages()
 }
 
 CabinetMessages *g_messages = nullptr;
+thread_local CabinetMessages *t_messages = nullptr;
 
 } // namespace
 
@@ -27,7 +28,20 @@ void setCabinetMessages(CabinetMessages *messages)
 
 CabinetMessages &cabinetMessages()
 {
+    if (t_messages)
+        return *t_messages;
     return g_messages ? *g_messages : defaultMessages();
+}
+
+ThreadCabinetMessages::ThreadCabinetMessages(CabinetMessages &messages)
+    : m_previous(t_messages)
+{
+    t_messages = &messages;
+}
+
+ThreadCabinetMessages::~ThreadCabinetMessages()
+{
+    t_messages = m_previous;
 }
 
 QStringList boundedList(const QStringList &items, qsizetype limit)

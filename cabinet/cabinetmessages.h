@@ -31,6 +31,21 @@ private:
 void setCabinetMessages(CabinetMessages *messages);
 CabinetMessages &cabinetMessages();
 
+// Installs `messages` for the calling thread only, for its lifetime, ahead of
+// the process-wide seam: a worker that reads many packages in the background
+// keeps their warnings to itself instead of raising boxes from its thread.
+class ThreadCabinetMessages
+{
+public:
+    explicit ThreadCabinetMessages(CabinetMessages &messages);
+    ~ThreadCabinetMessages();
+    ThreadCabinetMessages(const ThreadCabinetMessages &) = delete;
+    ThreadCabinetMessages &operator=(const ThreadCabinetMessages &) = delete;
+
+private:
+    CabinetMessages *m_previous;
+};
+
 // Shows the system's text for an errno-style code in a box captioned
 // "Error"; does nothing for 0.
 void ReportSystemError(int code);

@@ -19,6 +19,7 @@ int runExtract(const CommandHelp &help, const QStringList &words);
 int runBuild(const CommandHelp &help, const QStringList &words);
 int runConvert(const CommandHelp &help, const QStringList &words);
 int runExport(const CommandHelp &help, const QStringList &words);
+int runLibrary(const CommandHelp &help, const QStringList &words);
 
 
 // Every subcommand, in the order the overall help shows them.

@@ -105,15 +105,6 @@ QString packageFileProblem(const QString &path)
     return QString();
 }
 
-QString workingFolderTemplate()
-{
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    // The XDG rules ignore a relative path.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
-        base = QDir::tempPath();
-    return base + QStringLiteral("/quillbox-cli-XXXXXX");
-}
-
 QStringList journalFolders()
 {
     return content::convertJournalFolders(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -140,16 +131,18 @@ QString unpackPackage(const QString &package, const QString &folder, bool refuse
     return QString();
 }
 
-PackageDescription readDescription(const QString &folder)
+QString shown(const QString &text)
 {
-    const QString path = content::findKnownFile(folder, QString::fromLatin1(content::contentIniName));
-    if (path.isEmpty())
-        return {};
-    const platform::ProfileFile description(path);
-    const QString general = QString::fromLatin1(content::generalSection);
-    return {description.readString(general, QStringLiteral("Collection"), QString()),
-            description.readString(general, QStringLiteral("Display"), QString()),
-            description.readString(general, QStringLiteral("ID"), QString())};
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
+            out += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::optional<int> kindFromName(const QString &name)

@@ -2,7 +2,10 @@
 // What every subcommand shares: the exit statuses, output on stdout and
 // stderr, the parsing of a subcommand's words, and the checks on the files it
 // is given.
+#include "content/packagedescription.h"
+
 #include <QCommandLineParser>
+
 #include <QString>
 #include <QStringList>
 
@@ -48,12 +51,6 @@ int usageError(const CommandHelp &help, const QString &reason);
 // device would never end.
 QString packageFileProblem(const QString &path);
 
-// The template for a private working folder (QTemporaryDir): in the
-// session's runtime folder ($XDG_RUNTIME_DIR) when there is one, which
-// desktop sessions keep in memory and only the user may enter, so unpacking
-// and rewriting a package costs no disk writes; else in the temporary folder.
-QString workingFolderTemplate();
-
 // Where Convert keeps the journal of its registry step: beside the window
 // program's settings ($XDG_CONFIG_HOME/Quillbox), so that either program
 // replays what the other left.  Where the window program has never made its
@@ -70,15 +67,13 @@ QStringList journalFolders();
 // name was not refused came out); else why not.
 QString unpackPackage(const QString &package, const QString &folder, bool refusedNamesFail = true);
 
-// [General] Collection, Display and ID of the Content.ini unpacked into
-// `folder` (found whatever its letter case); empty where it has none.
-struct PackageDescription
-{
-    QString collection;
-    QString title;
-    QString id;
-};
-PackageDescription readDescription(const QString &folder);
+// Text from a package (or the command line) for the terminal: a control
+// character there would clear the screen or forge a line of a listing, so
+// each is shown as \xHH.  JSON output escapes them its own way.
+QString shown(const QString &text);
+
+using content::PackageDescription;
+using content::readDescription;
 
 // The content kind named on the command line ("letter", "ecard", "sound",
 // "animation", "skin", letter case ignored); nothing for any other text.

@@ -5,8 +5,7 @@
 #include "cli/commands.h"
 #include "cli/texts.h"
 
-#include "cli/privatefolder.h"
-#include "cabinet/cabfiles.h"
+#include "content/privateconvert.h"
 #include "cli/progress.h"
 #include "content/clientdatafolder.h"
 #include "content/convertpackage.h"
@@ -79,18 +78,6 @@ struct Services
     std::unique_ptr<SerialShellOpener> shell;
 };
 
-content::SelectResult selectInto(const QString &package, const QString &workingFolder, const ConvertOptions &options,
-                                 TCABFile &cabinet)
-{
-    content::SelectRequest request;
-    request.kind = options.kind;
-    request.clientDataFolder = options.clientDataFolder;
-    request.workingFolder = workingFolder;
-    request.programFolder = options.programFolder;
-    request.packagePath = package;
-    return content::selectPackage(request, cabinet);
-}
-
 // The windows' messages are laid out in lines for a box; on stderr each
 // package's message is one line, for logs and grep.
 QString oneLine(const QString &message)
@@ -127,43 +114,38 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     const QString package = platform::displayFileName(named.given);
     if (const QString problem = packageFileProblem(named.path); !problem.isEmpty())
         return {QString(), problem};
-    PrivateWorkingFolder working;
-    if (!working.isValid())
-        return {QString(), CommandLine::tr("%1: cannot create a private working folder: %2").arg(package, working.errorString())};
 
-    TCABFile cabinet;
-    const content::SelectResult selected = selectInto(named.path, working.path(), options, cabinet);
-    if (selected.outcome == content::SelectOutcome::NotFound)
-        return {QString(), content::translated(content::selectNotFoundText).arg(package)};
-    if (selected.outcome != content::SelectOutcome::Selected)
-        return {QString(), CommandLine::tr("%1: cannot be selected").arg(package)};
-    // A damaged package is refused by Convert with a message of its own.
-    if (selected.selectionProblem.isEmpty()) {
-        for (const QString &warning : selected.warnings)
-            printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));
-    }
-
-    content::ConvertRequest request;
+    content::PrivateConvertRequest request;
+    request.packagePath = named.path;
     request.kind = options.kind;
     request.clientDataFolder = options.clientDataFolder;
-    request.workingFolder = working.path();
     request.programFolder = options.programFolder;
-    request.selectedPackagePath = selected.selectedPackagePath;
-    request.selectedPackageName = selected.selectedPackageName;
-    request.selectionProblem = selected.selectionProblem;
-    request.selectionDamaged = selected.selectionDamaged;
-    request.unpackedFiles = selected.unpackedFiles;
-    request.oldCollection = selected.oldCollection;
-    request.oldTitle = selected.oldTitle;
-    request.registryID = selected.registryID;
     request.newCollection = options.collection;
     request.newTitle = options.title;
     request.trashReplaced = options.trash;
     request.nearestForm = options.nearestForm;
     request.journalFolder = journalFolder();
+    const content::PrivateConvertResult outcome =
+        content::convertInPrivateFolder(request, *services.registry, *services.shell);
 
-    const content::ConvertResult result = content::convertPackage(request, cabinet, *services.registry, *services.shell);
+    using Stage = content::PrivateConvertResult::Stage;
+    switch (outcome.stage) {
+    case Stage::NoFolder:
+        return {QString(), CommandLine::tr("%1: cannot create a private working folder: %2").arg(package, outcome.folderError)};
+    case Stage::NotFound:
+        return {QString(), content::translated(content::selectNotFoundText).arg(package)};
+    case Stage::NotSelected:
+        return {QString(), CommandLine::tr("%1: cannot be selected").arg(package)};
+    case Stage::Converted:
+        break;
+    }
+    // A damaged package is refused by Convert with a message of its own.
+    if (outcome.selected.selectionProblem.isEmpty()) {
+        for (const QString &warning : outcome.selected.warnings)
+            printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));
+    }
 
+    const content::ConvertResult &result = outcome.converted;
     for (const QString &warning : result.warnings)
         printError(QStringLiteral("%1: %2").arg(package, oneLine(warning)));
     switch (result.outcome) {
@@ -171,8 +153,8 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
         return {QStringLiteral("%1 -> %2").arg(package, result.targetPath), QString()};
     case content::ConvertOutcome::NothingSelected:
         // Nothing was unpacked: no cabinet, or an empty one.
-        if (!request.selectionProblem.isEmpty())
-            return {QString(), QStringLiteral("%1: %2").arg(package, request.selectionProblem)};
+        if (!outcome.request.selectionProblem.isEmpty())
+            return {QString(), QStringLiteral("%1: %2").arg(package, outcome.request.selectionProblem)};
         return {QString(), CommandLine::tr("%1: the package holds no files, so there is nothing to convert").arg(package)};
     case content::ConvertOutcome::TextNotHeld:
         return {QString(), CommandLine::tr("%1: %2 With --nearest-form it is converted with the collection \"%3\" and "
@@ -182,7 +164,7 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
     case content::ConvertOutcome::Failed:
         break;
     }
-    return {QString(), failureLine(package, platform::displayFileName(request.selectedPackageName), result.error)};
+    return {QString(), failureLine(package, platform::displayFileName(outcome.request.selectedPackageName), result.error)};
 }
 
 // Runs the conversions on `jobs` threads, each taking the next package in

@@ -2,7 +2,7 @@
 // (content/exportpackage.h), each on its own: one that fails is named and the
 // others go on.
 #include "cli/commands.h"
-#include "cli/privatefolder.h"
+#include "content/privatefolder.h"
 #include "cli/texts.h"
 
 #include "content/exportpackage.h"
@@ -33,7 +33,7 @@ Exported exportOne(const QString &given, content::ExportFormat format, const QSt
         exported.result.error = problem;
         return exported;
     }
-    PrivateWorkingFolder working;
+    content::PrivateWorkingFolder working;
     if (!working.isValid()) {
         exported.result.error = CommandLine::tr("cannot create a private working folder: %1").arg(working.errorString());
         return exported;

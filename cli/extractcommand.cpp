@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "cli/texts.h"
 
-#include "cli/privatefolder.h"
+#include "content/privatefolder.h"
 #include "cabinet/cabfiles.h"
 #include "platform/files/filenames.h"
 #include "content/kinds.h"
@@ -21,7 +21,7 @@ namespace {
 // only the top level of the package counts, as in the window.
 QString copyMedia(const QString &package, int kind, const QString &target)
 {
-    PrivateWorkingFolder working;
+    content::PrivateWorkingFolder working;
     if (!working.isValid())
         return CommandLine::tr("cannot create a private working folder: %1").arg(working.errorString());
     if (const QString problem = unpackPackage(package, working.path()); !problem.isEmpty())

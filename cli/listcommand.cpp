@@ -2,7 +2,7 @@
 // its Content.ini says about it.
 #include "cli/commands.h"
 
-#include "cli/privatefolder.h"
+#include "content/privatefolder.h"
 #include "cabinet/cabdirectory.h"
 #include "cabinet/cabfiles.h"
 #include "platform/files/filenames.h"
@@ -68,7 +68,7 @@ void addRecords(Listing &listing)
 // package is unpacked into a folder of its own that is removed afterwards.
 void describe(TCABFile &cabinet, Listing &listing)
 {
-    PrivateWorkingFolder folder;
+    content::PrivateWorkingFolder folder;
     if (!folder.isValid())
         return;
     const QuietCabinetMessages quiet;
@@ -112,23 +112,6 @@ Listing listPackage(const QString &package)
     }
     describe(cabinet, listing);
     return listing;
-}
-
-// Text from the package (or the command line) for the terminal: a control
-// character there would clear the screen or forge a line of the listing, so
-// each is shown as \xHH.  The JSON output escapes them its own way.
-QString shown(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
-            out += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 QString dateText(const QDateTime &date)

@@ -3,7 +3,7 @@
 // own options and --help.
 #include "cli/commands.h"
 #include "cli/texts.h"
-#include "cli/privatefolder.h"
+#include "content/privatefolder.h"
 
 #include "content/convertjournal.h"
 #include "content/programstate.h"
@@ -97,6 +97,25 @@ const QList<Command> &commands()
               "  -h, --help        show this help\n\n"
               "Each exported package is reported as \"PACKAGE -> PATH\".")},
          CommandLine::tr("write packages as web pages, mail templates or folders"), runExport},
+        {{QStringLiteral("library"), QStringLiteral("[--kind KIND] [--search TEXT] [--json] [FOLDER...]"),
+          CommandLine::tr(
+              "Lists every package of the collection with its kind, collection, title\n"
+              "and path, from the index the window program's library keeps; packages\n"
+              "new or changed since are read first, and those gone are forgotten.\n"
+              "The collection is the kind folders of the mail client's data folder and\n"
+              "of Quillbox's own library folder, and the folders added in the library\n"
+              "window; with FOLDER, only the packages in and under each FOLDER.  A\n"
+              "damaged package is listed with what is wrong with it.\n\n"
+              "  --kind KIND     only packages of KIND (letter, ecard, sound,\n"
+              "                  animation, skin)\n"
+              "  --search TEXT   only packages whose collection, title or file name\n"
+              "                  holds TEXT, letter case ignored\n"
+              "  --json          write one JSON array for scripts, an object per\n"
+              "                  package: path, kind, collection, title, id, size,\n"
+              "                  modified, damaged, problem\n"
+              "  -h, --help      show this help\n\n"
+              "The index lies in $XDG_CACHE_HOME/quillbox/library.sqlite.")},
+         CommandLine::tr("list the whole collection from the library's index"), runLibrary},
     };
     return table;
 }
@@ -177,7 +196,7 @@ int main(int argc, char *argv[])
     const platform::CabinetLibrary heldModule(platform::CabinetLibrary::defaultPath());
     // Killed runs leave their private folders (tens of megabytes each) in
     // the runtime folder, which lives in memory: the next run clears them.
-    cli::removeAbandonedWorkingFolders();
+    content::removeAbandonedWorkingFolders();
     platform::installSignalCleanup();
     // A convert killed after writing the registry, before its package was in
     // place, left the old values in its journal: they go back first.

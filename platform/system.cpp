@@ -66,6 +66,14 @@ QString moduleFolder()
     return installedFolder(QUILLBOX_MODULE_FROM_BIN, "cabinet.so");
 }
 
+QString cacheHome()
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || QDir::isRelativePath(cache))
+        return QDir::homePath() + QStringLiteral("/.cache");
+    return cache;
+}
+
 bool isNewerSystem()
 {
     const QString portable = qEnvironmentVariable("QUILLBOX_PORTABLE").trimmed().toLower();

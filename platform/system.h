@@ -16,6 +16,10 @@ QString programFolder();
 QString dataFolder();
 QString moduleFolder();
 
+// The user's cache folder: $XDG_CACHE_HOME, or ~/.cache where that is unset
+// or relative (the XDG rules ignore a relative path).  No trailing "/".
+QString cacheHome();
+
 // True where the per-user settings folder is used (the Windows Vista and later
 // branch); false in portable mode, turned on by QUILLBOX_PORTABLE=1, where the
 // settings live beside the program ("yes", "true" and "on" count as 1).

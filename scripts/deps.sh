@@ -14,6 +14,8 @@ build_packages=(
   libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont
   # Export renders a MIDI sound to WAV with FluidSynth itself.
   libfluidsynth-dev
+  # The library's index: SQLite through Qt SQL.
+  libqt6sql6-sqlite
   libgtest-dev libgmock-dev
   fp-utils fonts-dejavu-core
   # A Tahoma made to the metrics the windows are laid out for.

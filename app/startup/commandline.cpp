@@ -26,6 +26,8 @@ QString helpText(const QString &program)
                "Options:\n"
                "  -h, --help     Show this help and exit.\n"
                "  -v, --version  Show the version and exit.\n"
+               "  --library      Open the library of every package beside the window, as\n"
+               "                 Ctrl+L does.\n"
                "  --no-sandbox   As root, show packages with the web renderer's sandbox\n"
                "                 switched off (it cannot run as root).  Quillbox refuses\n"
                "                 to run as root without it: a hostile package could then\n"
@@ -42,9 +44,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption noSandbox(QStringLiteral("no-sandbox"));
+    const QCommandLineOption library(QStringLiteral("library"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(noSandbox);
+    parser.addOption(library);
     parser.addPositionalArgument(QStringLiteral("package"), QString());
 
     const QString program = arguments.isEmpty() ? QStringLiteral("quillbox")
@@ -66,6 +70,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return result;
     }
     result.noSandbox = parser.isSet(noSandbox);
+    result.library = parser.isSet(library);
     const QStringList packages = parser.positionalArguments();
     if (packages.size() > 1) {
         result.action = CommandLine::Action::Refused;

@@ -20,6 +20,8 @@ struct CommandLine
     QString output;
     // --no-sandbox: as root, run the preview's renderer without its sandbox.
     bool noSandbox = false;
+    // --library: the library window opens beside the main window.
+    bool library = false;
 };
 
 // `arguments` as main() gets them, the program's name first.

@@ -10,6 +10,7 @@
 #include "app/windows/formlook.h"
 #include "app/windows/formproperties.h"
 #include "app/windows/exportaction.h"
+#include "app/windows/libraryaction.h"
 #include "app/windows/formscale.h"
 #include "app/windows/lastconvert.h"
 #include "app/windows/mainwindowaccess.h"
@@ -183,6 +184,7 @@ TfrmMain::TfrmMain(AppServices services, QWidget *parent)
     m_state.programFolder = m_services.programFolder;
     setUpLastConvert();
     m_export = new ExportAction(*this);
+    m_library = new LibraryAction(*this);
     runHandler([this] { FormCreate(); });
     m_notices.emplace(*this, m_state.settingsFile, m_services);
 }

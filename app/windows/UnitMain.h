@@ -13,6 +13,7 @@
 class DrawEdge;
 class ExportAction;
 class LastConvert;
+class LibraryAction;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,8 @@ public:
     LastConvert &lastConvert() { return *m_lastConvert; }
     // Export, on the preview's context menu and Ctrl+E.
     ExportAction &exportAction() { return *m_export; }
+    // The library window, on Ctrl+L and the kind group's context menu.
+    LibraryAction &libraryAction() { return *m_library; }
 
     // Event handlers, public so that operations and tests can run them as a
     // click would.
@@ -140,6 +143,7 @@ private:
     QString m_shownScript;  // and the script that fills it, for a page of ours
     LastConvert *m_lastConvert = nullptr;
     ExportAction *m_export = nullptr;
+    LibraryAction *m_library = nullptr;
     bool m_shownOnce = false;
     // The preview starts (and the web engine with it) once the window is on
     // the screen, or when a page is to be shown before: the window comes a

@@ -1,5 +1,6 @@
 #include "app/windows/exportaction.h"
 
+#include "app/widgets/exportformatquestion.h"
 #include "app/widgets/radiogroup.h"
 #include "app/windows/UnitMain.h"
 #include "content/exportpackage.h"
@@ -38,19 +39,10 @@ void ExportAction::run()
                                  tr("No file is selected, so there is nothing to export.\nPlease select a file first."));
         return;
     }
-    const QStringList formats{tr("Web page (.html)"), tr("Mail template (.eml)"), tr("Stationery folder")};
-    const content::ExportFormat values[] = {content::ExportFormat::Html, content::ExportFormat::Eml,
-                                            content::ExportFormat::Folder};
-    QInputDialog ask(&m_window);
-    ask.setObjectName(QStringLiteral("ExportFormatDialog"));
-    ask.setWindowTitle(tr("Export"));
-    ask.setLabelText(tr("Export the package as:"));
-    ask.setComboBoxItems(formats);
-    ask.setTextValue(formats.at(m_lastFormat));
-    ask.setComboBoxEditable(false);
-    if (ask.exec() != QDialog::Accepted)
+    const std::optional<content::ExportFormat> format =
+        askExportFormat(&m_window, tr("Export the package as:"), m_lastFormat);
+    if (!format)
         return;
-    m_lastFormat = std::max(0, int(formats.indexOf(ask.textValue())));
 
     content::FolderBrowseDialog dialogs(&m_window);
     const std::optional<QString> folder = dialogs.chooseFolder(tr("Export to folder"));
@@ -60,7 +52,7 @@ void ExportAction::run()
     content::ExportRequest request;
     request.kind = m_window.ContentRadioGroup->itemIndex();
     request.packageFolder = state.workingFolder;
-    request.format = values[m_lastFormat];
+    request.format = *format;
     request.targetFolder = *folder;
     request.collection = m_window.edtOldCollection->text();
     request.title = m_window.edtOldTitle->text();

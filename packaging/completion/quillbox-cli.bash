@@ -7,7 +7,7 @@ _quillbox_cli()
     # ":" stays inside a word, so that "lzx:1" completes as one.
     _init_completion -s -n : || return
 
-    local commands="list extract build convert export help"
+    local commands="list extract build convert export library help"
     local i command=
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -34,7 +34,7 @@ _quillbox_cli()
             _filedir -d
             return
             ;;
-        --collection | --title | --jobs)
+        --collection | --title | --jobs | --search)
             # Free text and a number: nothing to offer.
             return
             ;;
@@ -57,8 +57,9 @@ _quillbox_cli()
         build) options="--compression --help" ;;
         convert) options="--kind --collection --title --no-open --delete --nearest-form --jobs --help" ;;
         export) options="--format --out --json --help" ;;
+        library) options="--kind --search --json --help" ;;
         help)
-            COMPREPLY=($(compgen -W "list extract build convert export" -- "$cur"))
+            COMPREPLY=($(compgen -W "list extract build convert export library" -- "$cur"))
             return
             ;;
         *) return ;;
@@ -73,13 +74,14 @@ _quillbox_cli()
     local operands=0
     for ((i = i + 1; i < cword; i++)); do
         case ${words[i]} in
-            --kind | --compression | --collection | --title | --jobs | --format | --out) ((i++)) ;;
+            --kind | --compression | --collection | --title | --jobs | --format | --out | --search) ((i++)) ;;
             -*) ;;
             *) ((operands++)) ;;
         esac
     done
     case $command in
         list | convert | export) _filedir '@(imf|imw|imi|ims)' ;;
+        library) _filedir -d ;;
         extract)
             if ((operands == 0)); then
                 _filedir '@(imf|imw|imi|ims)'

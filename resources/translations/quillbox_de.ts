@@ -25,6 +25,77 @@
     </message>
 </context>
 <context>
+    <name>BatchConvertDialog</name>
+    <message>
+        <location filename="../../app/windows/library/batchconvertdialog.cpp" line="+15"/>
+        <source>Convert %1 Packages</source>
+        <translation>%1 Pakete umwandeln</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Each package gets a new name in its kind&apos;s folder and its registry entry, and the package it replaces goes to the trash, as Convert does.</source>
+        <translation>Jedes Paket erhält einen neuen Namen im Ordner seiner Art und in seinem Registrierungseintrag, und das ersetzte Paket kommt in den Papierkorb, wie bei „Umwandeln“.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>each keeps its own</source>
+        <translation>jedes behält seine eigene</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>New &amp;collection:</source>
+        <translation>Neue &amp;Sammlung:</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Each &amp;keeps its title</source>
+        <translation>Jedes &amp;behält seinen Titel</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Titles made from:</source>
+        <translation>&amp;Titel bilden aus:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Title pattern</source>
+        <translation>Titelmuster</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>{title} is the package&apos;s title, {collection} its collection, {n} its number in the batch.</source>
+        <translation>{title} ist der Titel des Pakets, {collection} seine Sammlung, {n} seine Nummer im Stapel.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Convert</source>
+        <translation>Umwandeln</translation>
+    </message>
+</context>
+<context>
+    <name>BatchOutcomeDialog</name>
+    <message>
+        <location filename="../../app/windows/library/batchoutcomedialog.cpp" line="+17"/>
+        <source>%1: not done: %2</source>
+        <translation>%1: nicht erledigt: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 → %2</source>
+        <translation>%1 → %2</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>&amp;Open Them</source>
+        <translation>Alle ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Open &amp;Folder</source>
+        <translation>&amp;Ordner öffnen</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <location filename="../../cli/buildcommand.cpp" line="+84"/>
@@ -33,7 +104,8 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../cli/exportcommand.cpp" line="+78"/>
+        <location filename="../../cli/exportcommand.cpp" line="+92"/>
+        <location filename="../../cli/librarycommand.cpp" line="+83"/>
         <source>%1: no such folder</source>
         <translation>%1: kein solcher Ordner</translation>
     </message>
@@ -82,17 +154,17 @@
         <translation>%1: keine gewöhnliche Datei</translation>
     </message>
     <message>
-        <location filename="../../cli/convertcommand.cpp" line="+132"/>
+        <location filename="../../cli/convertcommand.cpp" line="+134"/>
         <source>%1: cannot create a private working folder: %2</source>
         <translation>%1: kein eigener Arbeitsordner anzulegen: %2</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+4"/>
         <source>%1: cannot be selected</source>
         <translation>%1: kann nicht ausgewählt werden</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+20"/>
         <source>%1: the package holds no files, so there is nothing to convert</source>
         <translation>%1: Das Paket enthält keine Dateien, es gibt also nichts umzuwandeln</translation>
     </message>
@@ -109,6 +181,7 @@
     <message>
         <location line="+3"/>
         <location filename="../../cli/extractcommand.cpp" line="+63"/>
+        <location filename="../../cli/librarycommand.cpp" line="-13"/>
         <source>unknown kind &apos;%1&apos;</source>
         <translation>unbekannte Art „%1“</translation>
     </message>
@@ -123,18 +196,18 @@
         <translation>%1 von %2 Paketen wurden nicht umgewandelt</translation>
     </message>
     <message>
-        <location filename="../../cli/console.cpp" line="+35"/>
+        <location filename="../../cli/console.cpp" line="+26"/>
         <source>%1: %2 of its files not extracted</source>
         <translation>%1: %2 seiner Dateien nicht entpackt</translation>
     </message>
     <message>
-        <location filename="../../cli/exportcommand.cpp" line="-40"/>
+        <location filename="../../cli/exportcommand.cpp" line="-54"/>
         <location filename="../../cli/extractcommand.cpp" line="-37"/>
         <source>cannot create a private working folder: %1</source>
         <translation>kein eigener Arbeitsordner anzulegen: %1</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+48"/>
         <source>--format is required</source>
         <translation>--format ist nötig</translation>
     </message>
@@ -144,7 +217,7 @@
         <translation>unbekanntes Format „%1“</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+26"/>
         <source>%1: left out: %2</source>
         <translation>%1: weggelassen: %2</translation>
     </message>
@@ -350,6 +423,51 @@ Jedes exportierte Paket wird als „PACKAGE -&gt; PATH“ gemeldet.</translation
         <translation>Pakete als Webseiten, Mailvorlagen oder Ordner schreiben</translation>
     </message>
     <message>
+        <location line="+2"/>
+        <source>Lists every package of the collection with its kind, collection, title
+and path, from the index the window program&apos;s library keeps; packages
+new or changed since are read first, and those gone are forgotten.
+The collection is the kind folders of the mail client&apos;s data folder and
+of Quillbox&apos;s own library folder, and the folders added in the library
+window; with FOLDER, only the packages in and under each FOLDER.  A
+damaged package is listed with what is wrong with it.
+
+  --kind KIND     only packages of KIND (letter, ecard, sound,
+                  animation, skin)
+  --search TEXT   only packages whose collection, title or file name
+                  holds TEXT, letter case ignored
+  --json          write one JSON array for scripts, an object per
+                  package: path, kind, collection, title, id, size,
+                  modified, damaged, problem
+  -h, --help      show this help
+
+The index lies in $XDG_CACHE_HOME/quillbox/library.sqlite.</source>
+        <translation>Listet jedes Paket der Sammlung mit Art, Sammlung, Titel und Pfad auf,
+aus dem Index, den die Bibliothek des Fensterprogramms führt; Pakete, die
+seitdem neu sind oder sich geändert haben, werden zuerst gelesen, und
+verschwundene werden vergessen.  Die Sammlung sind die Art-Ordner des
+Datenordners des Mailprogramms und des eigenen Bibliotheksordners von
+Quillbox sowie die im Bibliotheksfenster hinzugefügten Ordner; mit FOLDER
+nur die Pakete in und unter jedem FOLDER.  Ein beschädigtes Paket wird mit
+dem aufgeführt, was daran nicht stimmt.
+
+  --kind KIND     nur Pakete der Art KIND (letter, ecard, sound,
+                  animation, skin)
+  --search TEXT   nur Pakete, deren Sammlung, Titel oder Dateiname TEXT
+                  enthält, ohne Rücksicht auf Groß- und Kleinschreibung
+  --json          ein JSON-Array für Skripte schreiben, ein Objekt je
+                  Paket: path, kind, collection, title, id, size,
+                  modified, damaged, problem
+  -h, --help      diese Hilfe anzeigen
+
+Der Index liegt in $XDG_CACHE_HOME/quillbox/library.sqlite.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>list the whole collection from the library&apos;s index</source>
+        <translation>die ganze Sammlung aus dem Index der Bibliothek auflisten</translation>
+    </message>
+    <message>
         <location line="+9"/>
         <source>Usage: %1 COMMAND [OPTIONS] ARGUMENTS...
 
@@ -393,15 +511,20 @@ alles gut ging, 1, wenn etwas scheiterte, 2 bei falschem Aufruf.</translation>
         <translation>unbekannter Befehl „%1“</translation>
     </message>
     <message>
-        <location filename="../../cli/privatefolder.cpp" line="+54"/>
-        <source>%1 cannot be locked</source>
-        <translation>%1 kann nicht gesperrt werden</translation>
+        <location filename="../../cli/librarycommand.cpp" line="+6"/>
+        <source>the library&apos;s index %1 cannot be opened: %2</source>
+        <translation>der Index der Bibliothek %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>the library&apos;s index could not be brought up to date: %1</source>
+        <translation>der Index der Bibliothek konnte nicht auf den neuesten Stand gebracht werden: %1</translation>
     </message>
 </context>
 <context>
     <name>ExportAction</name>
     <message>
-        <location filename="../../app/windows/exportaction.cpp" line="+19"/>
+        <location filename="../../app/windows/exportaction.cpp" line="+20"/>
         <source>&amp;Export...</source>
         <translation>&amp;Exportieren …</translation>
     </message>
@@ -418,32 +541,12 @@ Please select a file first.</source>
 Bitte wählen Sie zuerst eine Datei aus.</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Web page (.html)</source>
-        <translation>Webseite (.html)</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Mail template (.eml)</source>
-        <translation>Mailvorlage (.eml)</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Stationery folder</source>
-        <translation>Briefpapier-Ordner</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Export</source>
-        <translation>Exportieren</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Export the package as:</source>
         <translation>Das Paket exportieren als:</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+5"/>
         <source>Export to folder</source>
         <translation>In Ordner exportieren</translation>
     </message>
@@ -463,6 +566,307 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <location line="+1"/>
         <source>&amp;Open Folder</source>
         <translation>Ordner ö&amp;ffnen</translation>
+    </message>
+</context>
+<context>
+    <name>ExportFormatQuestion</name>
+    <message>
+        <location filename="../../app/widgets/exportformatquestion.cpp" line="+20"/>
+        <source>Web page (.html)</source>
+        <translation>Webseite (.html)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mail template (.eml)</source>
+        <translation>Mailvorlage (.eml)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stationery folder</source>
+        <translation>Briefpapier-Ordner</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryAction</name>
+    <message>
+        <location filename="../../app/windows/libraryaction.cpp" line="+13"/>
+        <source>&amp;Library...</source>
+        <translation>&amp;Bibliothek …</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Show every package of the collection</source>
+        <translation>Jedes Paket der Sammlung zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryModel</name>
+    <message>
+        <location filename="../../app/windows/library/librarymodel.cpp" line="+104"/>
+        <source>%1
+%2, %3</source>
+        <translation>%1
+%2, %3</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Damaged: %1</source>
+        <translation>Beschädigt: %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1, %2, %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>no collection</source>
+        <translation>keine Sammlung</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, damaged</source>
+        <translation>, beschädigt</translation>
+    </message>
+</context>
+<context>
+    <name>LibraryWindow</name>
+    <message>
+        <location filename="../../app/windows/library/librarywindow.cpp" line="+81"/>
+        <source>Quillbox Library</source>
+        <translation>Quillbox-Bibliothek</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>The library&apos;s index cannot be opened: %1</source>
+        <translation>Der Index der Bibliothek kann nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>&amp;Search:</source>
+        <translation>&amp;Suchen:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Collection, title or file name</source>
+        <translation>Sammlung, Titel oder Dateiname</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>So&amp;rt by:</source>
+        <translation>So&amp;rtieren nach:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Collection</source>
+        <translation>Sammlung</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>File name</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Newest first</source>
+        <translation>Neueste zuerst</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Largest first</source>
+        <translation>Größte zuerst</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Kinds and collections</source>
+        <translation>Arten und Sammlungen</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Packages</source>
+        <translation>Pakete</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>&amp;Open</source>
+        <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Convert...</source>
+        <translation>&amp;Umwandeln …</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Export...</source>
+        <translation>&amp;Exportieren …</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E&amp;xtract...</source>
+        <translation>E&amp;ntpacken …</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+456"/>
+        <source>Move to &amp;Trash</source>
+        <translation>In den &amp;Papierkorb</translation>
+    </message>
+    <message>
+        <location line="-454"/>
+        <source>&amp;Add Folder...</source>
+        <translation>Ordner &amp;hinzufügen …</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Reading packages</source>
+        <translation>Pakete werden gelesen</translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <source>All packages (%1)</source>
+        <translation>Alle Pakete (%1)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+6"/>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <location line="-1"/>
+        <source>(no collection)</source>
+        <translation>(keine Sammlung)</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>%1 of %2 packages</source>
+        <translation>%1 von %2 Paketen</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Looking for packages...</source>
+        <translation>Pakete werden gesucht …</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Reading packages: %1 of %2</source>
+        <translation>Pakete werden gelesen: %1 von %2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The library&apos;s index could not be brought up to date: %1</source>
+        <translation>Der Index der Bibliothek konnte nicht auf den neuesten Stand gebracht werden: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 packages, %2 of them damaged</source>
+        <translation>%1 Pakete, davon %2 beschädigt</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 packages</source>
+        <translation>%1 Pakete</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>%1: %2 of %3</source>
+        <translation>%1: %2 von %3</translation>
+    </message>
+    <message>
+        <location line="+75"/>
+        <source>Convert</source>
+        <translation>Umwandeln</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>It could not be selected.</source>
+        <translation>Es konnte nicht ausgewählt werden.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>It holds no files, so there is nothing to convert.</source>
+        <translation>Es enthält keine Dateien, es gibt also nichts umzuwandeln.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 of %2 packages were converted.</source>
+        <translation>%1 von %2 Paketen wurden umgewandelt.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Export the packages as:</source>
+        <translation>Die Pakete exportieren als:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Export to folder</source>
+        <translation>In Ordner exportieren</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 of %2 packages were exported to %3.</source>
+        <translation>%1 von %2 Paketen wurden nach %3 exportiert.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Extract into folder</source>
+        <translation>In Ordner entpacken</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Extract</source>
+        <translation>Entpacken</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>The pictures and sounds of %1 of %2 packages were extracted into %3, each into a folder of its own.</source>
+        <translation>Die Bilder und Klänge von %1 von %2 Paketen wurden nach %3 entpackt, jedes in einen eigenen Ordner.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Move %1 packages to the trash?</source>
+        <translation>%1 Pakete in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>They can be restored from the desktop&apos;s trash.</source>
+        <translation>Sie lassen sich aus dem Papierkorb des Desktops wiederherstellen.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1 of %2 packages could not be moved to the trash.</source>
+        <translation>%1 von %2 Paketen konnten nicht in den Papierkorb verschoben werden.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Add a folder to the library</source>
+        <translation>Einen Ordner zur Bibliothek hinzufügen</translation>
     </message>
 </context>
 <context>
@@ -704,7 +1108,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>Die Datei „%1“ kann nicht geöffnet werden. %2</translation>
     </message>
     <message>
-        <location filename="../../cabinet/cabinetmessages.cpp" line="+38"/>
+        <location filename="../../cabinet/cabinetmessages.cpp" line="+52"/>
         <source>and %1 more.</source>
         <translation>und %1 weitere.</translation>
     </message>
@@ -752,12 +1156,12 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>Inhaltsart</translation>
     </message>
     <message>
-        <location filename="../../app/windows/UnitMain.cpp" line="+170"/>
+        <location filename="../../app/windows/UnitMain.cpp" line="+171"/>
         <source>Quillbox</source>
         <translation>Quillbox</translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+118"/>
         <source>Old Collection:</source>
         <translation>Alte Sammlung:</translation>
     </message>
@@ -1165,9 +1569,30 @@ Nicht kopiert:
 %2</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location filename="../../content/library/batchactions.cpp" line="+77"/>
+        <source>The folder %1 cannot be made.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../../content/mediaops.h" line="+1"/>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>It holds no pictures or sounds to extract.</source>
+        <translation>Es enthält keine Bilder oder Klänge zum Entpacken.</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Left out: %1</source>
+        <translation>Weggelassen: %1</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>It could not be moved to the trash.</source>
+        <translation>Es konnte nicht in den Papierkorb verschoben werden.</translation>
     </message>
     <message>
         <location filename="../../content/selectpackage.h" line="+20"/>
@@ -1479,11 +1904,41 @@ Nicht kopiert:
         <source>the background sound %1 (the message and the folder carry it)</source>
         <translation>der Hintergrundklang %1 (die Nachricht und der Ordner enthalten ihn)</translation>
     </message>
+    <message>
+        <location filename="../../content/library/packagefacts.cpp" line="+50"/>
+        <source>It is not a file that can be read.</source>
+        <translation>Es ist keine Datei, die sich lesen lässt.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>It could not be read whole.</source>
+        <translation>Es konnte nicht ganz gelesen werden.</translation>
+    </message>
+    <message>
+        <location filename="../../content/library/thumbnailcache.cpp" line="+134"/>
+        <source>The thumbnail folder %1 cannot be made.</source>
+        <translation>Der Ordner für Vorschaubilder %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>The thumbnailer made no picture of %1.</source>
+        <translation>Der Vorschaubild-Erzeuger hat kein Bild von %1 gemacht.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The thumbnail of %1 could not be kept in %2.</source>
+        <translation>Das Vorschaubild von %1 konnte nicht in %2 abgelegt werden.</translation>
+    </message>
+    <message>
+        <location filename="../../content/privatefolder.cpp" line="+63"/>
+        <source>%1 cannot be locked</source>
+        <translation>%1 kann nicht gesperrt werden</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
     <message>
-        <location filename="../../app/main.cpp" line="+28"/>
+        <location filename="../../app/main.cpp" line="+29"/>
         <source>Quillbox does not run as root: the web renderer that shows each package cannot use its sandbox there, so a hostile package could take over the whole system.
 
 Start Quillbox as your own user.  If you must run it as root, start it with --no-sandbox.</source>

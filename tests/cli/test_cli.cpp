@@ -65,7 +65,7 @@ protected:
 TEST_F(CliTest, HelpForTheProgramAndEachCommand)
 {
     const QStringList commands = commandNames(m_environment);
-    EXPECT_EQ(commands, (QStringList{"list", "extract", "build", "convert", "export"}));
+    EXPECT_EQ(commands, (QStringList{"list", "extract", "build", "convert", "export", "library"}));
     QList<QStringList> requests{{QStringLiteral("--help")}, {QStringLiteral("extract"), QStringLiteral("-h")}};
     for (const QString &command : commands)
         requests.append({command, QStringLiteral("--help")});

@@ -115,11 +115,12 @@ TEST_F(CompletionTest, EachShellOffersCommandsValuesAndPackages)
     };
     const QSet<QString> packagesAndFolders = words({"summer.imf", "Chimes.IMW", "shared.ims", "out"});
     const std::vector<Row> rows = {
-        {"quillbox-cli ", words({"list", "extract", "build", "convert", "export", "help"})},
+        {"quillbox-cli ", words({"list", "extract", "build", "convert", "export", "library", "help"})},
         {"quillbox-cli co", words({"convert"})},
         {"quillbox-cli e", words({"extract", "export"})},
-        {"quillbox-cli help ", words({"list", "extract", "build", "convert", "export"})},
+        {"quillbox-cli help ", words({"list", "extract", "build", "convert", "export", "library"})},
         {"quillbox-cli export --format ", words({"html", "eml", "folder"})},
+        {"quillbox-cli library --kind a", words({"animation"})},
         {"quillbox-cli convert --kind ", words({"letter", "ecard", "sound", "animation", "skin"})},
         {"quillbox-cli extract --media --kind s", words({"sound", "skin"})},
         {"quillbox-cli build --compression ",

@@ -1,5 +1,6 @@
 #pragma once
-// The private working folder a command unpacks a package into: made fresh in
+// The private working folder a command or a batch action unpacks a package
+// into (never the window's own working folder): made fresh in
 // the session's runtime folder (or the temporary folder), removed when the
 // command is done with it, and locked while it lives, so that a later run
 // can tell the folder of a killed run (which nothing removed) from one in use.
@@ -10,7 +11,7 @@
 
 #include <memory>
 
-namespace cli {
+namespace content {
 
 class PrivateWorkingFolder
 {
@@ -30,8 +31,14 @@ private:
     std::unique_ptr<platform::CleanupOnSignal> m_onSignal, m_lockOnSignal, m_recordOnSignal;
 };
 
+// The template for a private working folder (QTemporaryDir): in the
+// session's runtime folder ($XDG_RUNTIME_DIR) when there is one, which
+// desktop sessions keep in memory and only the user may enter, so unpacking
+// and rewriting a package costs no disk writes; else in the temporary folder.
+QString workingFolderTemplate();
+
 // Removes the private working folders that killed runs left behind (no live
 // process holds them), in both places such folders are made.
 void removeAbandonedWorkingFolders();
 
-} // namespace cli
+} // namespace content

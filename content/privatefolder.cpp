@@ -1,14 +1,14 @@
-#include "cli/privatefolder.h"
-#include "cli/texts.h"
+#include "content/privatefolder.h"
 
-#include "cli/console.h"
 #include "content/unpackrecord.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace cli {
+namespace content {
 
 namespace {
 
@@ -19,6 +19,15 @@ const QString prefix = QStringLiteral("quillbox-cli-");
 constexpr int youngestAbandonedSeconds = 60;
 
 } // namespace
+
+QString workingFolderTemplate()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // The XDG rules ignore a relative path.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    return base + u'/' + prefix + QStringLiteral("XXXXXX");
+}
 
 PrivateWorkingFolder::PrivateWorkingFolder()
     : m_folder(workingFolderTemplate())
@@ -51,7 +60,7 @@ QString PrivateWorkingFolder::errorString() const
 {
     if (!m_folder.isValid())
         return m_folder.errorString();
-    return CommandLine::tr("%1 cannot be locked").arg(m_folder.path());
+    return QCoreApplication::translate("content", "%1 cannot be locked").arg(m_folder.path());
 }
 
 namespace {
@@ -81,4 +90,4 @@ void removeAbandonedWorkingFolders()
     }
 }
 
-} // namespace cli
+} // namespace content

@@ -22,6 +22,11 @@ LibraryAction::LibraryAction(TfrmMain &window)
     window.ContentRadioGroup->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+LibraryAction::~LibraryAction()
+{
+    delete m_library;
+}
+
 LibraryWindow &LibraryAction::show()
 {
     if (!m_library) {
@@ -37,7 +42,8 @@ LibraryWindow &LibraryAction::show()
             main->raise();
             main->activateWindow();
         };
-        m_library = new LibraryWindow(std::move(setup), &m_window);
+        m_library = new LibraryWindow(std::move(setup));
+        m_library->setAttribute(Qt::WA_QuitOnClose, false);
     }
     m_library->show();
     m_library->raise();

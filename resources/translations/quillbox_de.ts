@@ -27,12 +27,17 @@
 <context>
     <name>BatchConvertDialog</name>
     <message>
-        <location filename="../../app/windows/library/batchconvertdialog.cpp" line="+15"/>
+        <location filename="../../app/windows/library/batchconvertdialog.cpp" line="+16"/>
+        <source>Convert &quot;%1&quot;</source>
+        <translation>„%1“ umwandeln</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Convert %1 Packages</source>
         <translation>%1 Pakete umwandeln</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Each package gets a new name in its kind&apos;s folder and its registry entry, and the package it replaces goes to the trash, as Convert does.</source>
         <translation>Jedes Paket erhält einen neuen Namen im Ordner seiner Art und in seinem Registrierungseintrag, und das ersetzte Paket kommt in den Papierkorb, wie bei „Umwandeln“.</translation>
     </message>
@@ -85,12 +90,12 @@
         <translation>%1 → %2</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+37"/>
         <source>&amp;Open Them</source>
         <translation>Alle ö&amp;ffnen</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+7"/>
         <source>Open &amp;Folder</source>
         <translation>&amp;Ordner öffnen</translation>
     </message>
@@ -697,7 +702,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>Pakete</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+32"/>
         <source>&amp;Open</source>
         <translation>Ö&amp;ffnen</translation>
     </message>
@@ -718,12 +723,12 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+456"/>
+        <location line="+459"/>
         <source>Move to &amp;Trash</source>
         <translation>In den &amp;Papierkorb</translation>
     </message>
     <message>
-        <location line="-454"/>
+        <location line="-457"/>
         <source>&amp;Add Folder...</source>
         <translation>Ordner &amp;hinzufügen …</translation>
     </message>
@@ -733,7 +738,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>Pakete werden gelesen</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+96"/>
         <source>All packages (%1)</source>
         <translation>Alle Pakete (%1)</translation>
     </message>
@@ -770,16 +775,46 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>%1 packages, %2 of them damaged</source>
-        <translation>%1 Pakete, davon %2 beschädigt</translation>
+        <source>Packages: %1, damaged: %2</source>
+        <translation>Pakete: %1, beschädigt: %2</translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>%1 packages</source>
-        <translation>%1 Pakete</translation>
+        <source>Packages: %1</source>
+        <translation>Pakete: %1</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+166"/>
+        <source>Converted: %1 of %2.</source>
+        <translation>Umgewandelt: %1 von %2.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Exported to %3: %1 of %2.</source>
+        <translation>Nach %3 exportiert: %1 von %2.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Pictures and sounds extracted into %3, each package&apos;s into a folder of its own: %1 of %2.</source>
+        <translation>Bilder und Klänge nach %3 entpackt, jedes Paket in einen eigenen Ordner: %1 von %2.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Move &quot;%1&quot; to the trash?</source>
+        <translation>„%1“ in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move these %1 packages to the trash?</source>
+        <translation>Diese %1 Pakete in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Not moved to the trash: %1 of %2.</source>
+        <translation>Nicht in den Papierkorb verschoben: %1 von %2.</translation>
+    </message>
+    <message>
+        <location line="-227"/>
         <source>Stop</source>
         <translation>Anhalten</translation>
     </message>
@@ -789,7 +824,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>%1: %2 von %3</translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+73"/>
         <source>Convert</source>
         <translation>Umwandeln</translation>
     </message>
@@ -804,12 +839,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>Es enthält keine Dateien, es gibt also nichts umzuwandeln.</translation>
     </message>
     <message>
-        <location line="+12"/>
-        <source>%1 of %2 packages were converted.</source>
-        <translation>%1 von %2 Paketen wurden umgewandelt.</translation>
-    </message>
-    <message>
-        <location line="+10"/>
+        <location line="+22"/>
         <source>Export the packages as:</source>
         <translation>Die Pakete exportieren als:</translation>
     </message>
@@ -824,12 +854,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>Exportieren</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <source>%1 of %2 packages were exported to %3.</source>
-        <translation>%1 von %2 Paketen wurden nach %3 exportiert.</translation>
-    </message>
-    <message>
-        <location line="+10"/>
+        <location line="+17"/>
         <source>Extract into folder</source>
         <translation>In Ordner entpacken</translation>
     </message>
@@ -839,17 +864,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>Entpacken</translation>
     </message>
     <message>
-        <location line="+8"/>
-        <source>The pictures and sounds of %1 of %2 packages were extracted into %3, each into a folder of its own.</source>
-        <translation>Die Bilder und Klänge von %1 von %2 Paketen wurden nach %3 entpackt, jedes in einen eigenen Ordner.</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>Move %1 packages to the trash?</source>
-        <translation>%1 Pakete in den Papierkorb verschieben?</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+26"/>
         <source>They can be restored from the desktop&apos;s trash.</source>
         <translation>Sie lassen sich aus dem Papierkorb des Desktops wiederherstellen.</translation>
     </message>
@@ -859,12 +874,7 @@ Bitte wählen Sie zuerst eine Datei aus.</translation>
         <translation>In den Papierkorb</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <source>%1 of %2 packages could not be moved to the trash.</source>
-        <translation>%1 von %2 Paketen konnten nicht in den Papierkorb verschoben werden.</translation>
-    </message>
-    <message>
-        <location line="+9"/>
+        <location line="+20"/>
         <source>Add a folder to the library</source>
         <translation>Einen Ordner zur Bibliothek hinzufügen</translation>
     </message>
@@ -1905,7 +1915,7 @@ Nicht kopiert:
         <translation>der Hintergrundklang %1 (die Nachricht und der Ordner enthalten ihn)</translation>
     </message>
     <message>
-        <location filename="../../content/library/packagefacts.cpp" line="+50"/>
+        <location filename="../../content/library/packagefacts.cpp" line="+53"/>
         <source>It is not a file that can be read.</source>
         <translation>Es ist keine Datei, die sich lesen lässt.</translation>
     </message>
@@ -1915,12 +1925,12 @@ Nicht kopiert:
         <translation>Es konnte nicht ganz gelesen werden.</translation>
     </message>
     <message>
-        <location filename="../../content/library/thumbnailcache.cpp" line="+134"/>
+        <location filename="../../content/library/thumbnailcache.cpp" line="+144"/>
         <source>The thumbnail folder %1 cannot be made.</source>
         <translation>Der Ordner für Vorschaubilder %1 kann nicht angelegt werden.</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+20"/>
         <source>The thumbnailer made no picture of %1.</source>
         <translation>Der Vorschaubild-Erzeuger hat kein Bild von %1 gemacht.</translation>
     </message>

@@ -132,16 +132,21 @@ TEST_F(LibraryWindowTest, ShowsSearchesAndConvertsManyAtOnce)
     QString summary;
     QStringList lines;
     bool offersOpening = false;
+    bool folderOffered = false;
     onModal<BatchOutcomeDialog>([&](BatchOutcomeDialog *told) {
         summary = told->findChild<QLabel *>("lblSummary")->text();
         lines = told->edtList->toPlainText().split(u'\n');
-        offersOpening = told->btnOpenAll->isVisible();
-        told->btnOpenAll->click();
+        offersOpening = told->btnOpenAll && told->btnOpenAll->isVisible();
+        folderOffered = told->btnOpenFolder != nullptr;
+        if (told->btnOpenAll)
+            told->btnOpenAll->click();
+        else
+            told->reject();
     });
     const size_t handedBefore = m_shell->calls().size();
     QTest::mouseClick(library.btnConvert, Qt::LeftButton);
 
-    EXPECT_EQ(summary, QStringLiteral("3 of 3 packages were converted."));
+    EXPECT_EQ(summary, QStringLiteral("Converted: 3 of 3."));
     const QString letters = kindFolder(content::kindLetter);
     // Named as Convert names them, in lower case.
     const QStringList made{"_holiday-balloons.imf", "_holiday-summer.imf", "_holiday-winter.imf"};
@@ -161,6 +166,7 @@ TEST_F(LibraryWindowTest, ShowsSearchesAndConvertsManyAtOnce)
         EXPECT_FALSE(QFileInfo::exists(original));
     // Handed to the desktop only when asked, all at once.
     EXPECT_TRUE(offersOpening);
+    EXPECT_FALSE(folderOffered) << "the new packages lie in their kinds' folders, not one";
     ASSERT_EQ(m_shell->calls().size(), handedBefore + 3);
     // The grid follows.
     ASSERT_TRUE(QTest::qWaitFor(

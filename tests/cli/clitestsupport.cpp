@@ -56,6 +56,7 @@ QProcessEnvironment environmentFor(const QString &home)
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("QUILLBOX_REGISTRY"), home + QStringLiteral("/registry.reg"));
     environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));

@@ -29,7 +29,7 @@ struct CliRun
 // own registry store and XDG folders: see environmentFor).
 CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment);
 
-// An environment whose registry store, configuration, data, runtime ("run",
+// An environment whose registry store, configuration, data, cache, runtime ("run",
 // where private working folders go) and temporary ("tmp") folders lie in
 // `home`, with nothing of the user's.
 QProcessEnvironment environmentFor(const QString &home);

@@ -183,6 +183,61 @@ TEST_F(CliTest, WrongCommandLinesAreRefusedWithStatusTwo)
     EXPECT_TRUE(filesBelow(folder).isEmpty());
 }
 
+// library lists the collection from the index: by default the library
+// folder's kinds, with FOLDER only those; --kind and --search narrow it; a
+// damaged package is listed with why; a folder that is not there fails.
+TEST_F(CliTest, LibraryListsTheCollectionAndNarrowsIt)
+{
+    const QString library = path(QStringLiteral("data/Quillbox/Library"));
+    for (const char *folder : {"/Letter", "/Sound"})
+        QDir().mkpath(library + QLatin1String(folder));
+    QDir().mkpath(path(QStringLiteral("downloads/Ecard")));
+    makePackage(library + QStringLiteral("/Letter/summer.imf"),
+                {{QStringLiteral("Content.ini"), contentIni(QStringLiteral("Seasons"), QStringLiteral("Summer"), QStringLiteral("7"))}});
+    makePackage(library + QStringLiteral("/Sound/bell.imw"),
+                {{QStringLiteral("Content.ini"), contentIni(QStringLiteral("House"), QStringLiteral("Bell"), QStringLiteral("8"))}});
+    makePackage(path(QStringLiteral("downloads/Ecard/seaside.imf")),
+                {{QStringLiteral("Content.ini"), contentIni(QStringLiteral("Seas"), QStringLiteral("Shore"), QStringLiteral("9"))}});
+    writeFile(path(QStringLiteral("downloads/cut.ims")), QByteArray("MSCF") + QByteArray(60, '\0'));
+    const QString downloads = path(QStringLiteral("downloads"));
+    struct Row
+    {
+        QStringList arguments;
+        QStringList titles; // in the order listed (by path); "!" after a damaged one
+        int status;
+    };
+    const QList<Row> rows{
+        {{}, {QStringLiteral("Summer"), QStringLiteral("Bell")}, 0},
+        {{QStringLiteral("--kind"), QStringLiteral("sound")}, {QStringLiteral("Bell")}, 0},
+        {{downloads}, {QStringLiteral("Shore"), QStringLiteral("!")}, 0},
+        {{QStringLiteral("--search"), QStringLiteral("SEA"), downloads}, {QStringLiteral("Shore")}, 0},
+        {{QStringLiteral("--kind"), QStringLiteral("ecard"), downloads}, {QStringLiteral("Shore")}, 0},
+        {{QStringLiteral("--search"), QStringLiteral("bell.IMW")}, {QStringLiteral("Bell")}, 0},
+        {{path(QStringLiteral("gone")), downloads}, {QStringLiteral("Shore"), QStringLiteral("!")}, 1},
+    };
+    for (const Row &row : rows) {
+        const CliRun result = run(QStringList{QStringLiteral("library"), QStringLiteral("--json")} + row.arguments);
+        EXPECT_EQ(result.status, row.status) << row.arguments.join(u' ').toStdString() << result.err.toStdString();
+        QStringList titles;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(result.out.toUtf8()).array()) {
+            const QJsonObject object = entry.toObject();
+            titles << object.value(QStringLiteral("title")).toString() + (object.value(QStringLiteral("damaged")).toBool() ? QStringLiteral("!") : QString());
+            if (object.value(QStringLiteral("damaged")).toBool()) {
+                EXPECT_FALSE(object.value(QStringLiteral("problem")).toString().isEmpty());
+            }
+        }
+        EXPECT_EQ(titles, row.titles) << row.arguments.join(u' ').toStdString();
+    }
+    // The text listing: a line a package, the damaged one says so.
+    const CliRun text = run({QStringLiteral("library"), downloads});
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << text.out.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("ecard"))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("skin"))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("(damaged: "))) << lines.at(1).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("cache/quillbox/library.sqlite"))));
+}
+
 // A file that is missing or no package: stderr names it, the status is 1.
 TEST_F(CliTest, FilesThatCannotBeReadFailWithStatusOne)
 {

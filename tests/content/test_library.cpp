@@ -4,6 +4,7 @@
 #include "fixturefiles.h"
 
 #include "cabinet/cabfiles.h"
+#include "content/library/batchactions.h"
 #include "content/library/packageindex.h"
 #include "content/library/thumbnailcache.h"
 #include "platform/files/filenames.h"
@@ -312,6 +313,49 @@ TEST_F(ThumbnailCacheTest, AFailureIsRecordedAndNotTriedAgain)
     makePackage(package, "C", "T");
     age(package, 10);
     EXPECT_FALSE(content::thumbnailFailedBefore(package));
+}
+
+} // namespace
+
+namespace {
+
+// Extract of many packages: each into a folder of its own named after it,
+// so that two packages' same-named pictures never meet, and nothing that
+// was in the target folder before is replaced.
+TEST_F(PackageIndexTest, ExtractKeepsEachPackagesPicturesApart)
+{
+    const auto package = [&](const QString &where, const QByteArray &picture) {
+        QTemporaryDir staging;
+        writeBytes(staging.filePath("Content.ini"), contentIni("C", "T"));
+        writeBytes(staging.filePath("sun.gif"), picture);
+        writeBytes(staging.filePath("Flavor.htm"), "<HTML></HTML>");
+        QDir().mkpath(QFileInfo(where).path());
+        TCABFile builder;
+        builder.CABFileContents()->AddFiles(staging.path() + "/*.*");
+        builder.setCABFile(where);
+        ASSERT_TRUE(builder.Compress());
+    };
+    package(path("Letter/summer.imf"), "GIF89a letter");
+    package(path("Ecard/Summer.imf"), "GIF89a ecard");
+    const QString target = path("out");
+    QDir().mkpath(target + "/summer");
+    writeBytes(target + "/summer/sun.gif", "already here");
+
+    const content::BatchOutcome first = content::extractIntoSubFolder(path("Letter/summer.imf"), 0, target);
+    const content::BatchOutcome second = content::extractIntoSubFolder(path("Ecard/Summer.imf"), 1, target);
+    EXPECT_TRUE(first.error.isEmpty()) << first.error.toStdString();
+    EXPECT_EQ(first.written, target + "/summer (2)");
+    EXPECT_EQ(second.written, target + "/Summer (3)");
+    EXPECT_EQ(testfiles::readBytes(target + "/summer/sun.gif"), "already here");
+    EXPECT_EQ(testfiles::readBytes(target + "/summer (2)/sun.gif"), "GIF89a letter");
+    EXPECT_EQ(testfiles::readBytes(target + "/Summer (3)/sun.gif"), "GIF89a ecard");
+    EXPECT_EQ(testfiles::entryNames(target + "/summer (2)"), QStringList{"sun.gif"}) << "pictures only";
+
+    // A damaged package leaves no folder behind and says why.
+    writeBytes(path("Letter/broken.imf"), QByteArray("MSCF") + QByteArray(100, '\0'));
+    const content::BatchOutcome broken = content::extractIntoSubFolder(path("Letter/broken.imf"), 0, target);
+    EXPECT_FALSE(broken.error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target + "/broken"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/windows/library/batchconvertdialog.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,11 +9,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-BatchConvertDialog::BatchConvertDialog(int packages, QWidget *parent)
-    : QDialog(parent)
+BatchConvertDialog::BatchConvertDialog(const QStringList &packages, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("BatchConvertDialog"));
-    setWindowTitle(tr("Convert %1 Packages").arg(packages));
+    setWindowTitle(packages.size() == 1 ? tr("Convert \"%1\"").arg(QFileInfo(packages.first()).fileName())
+                                        : tr("Convert %1 Packages").arg(packages.size()));
+    setMinimumWidth(440);
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(tr("Each package gets a new name in its kind's folder and its registry entry, "
                                 "and the package it replaces goes to the trash, as Convert does."),

@@ -18,7 +18,8 @@ class BatchConvertDialog : public QDialog
 {
     Q_OBJECT
 public:
-    BatchConvertDialog(int packages, QWidget *parent);
+    // `packages`: the paths of the packages to convert.
+    BatchConvertDialog(const QStringList &packages, QWidget *parent);
 
     BatchConvertChoice choice() const;
 

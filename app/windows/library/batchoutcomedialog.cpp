@@ -27,7 +27,7 @@ QStringList BatchOutcomeDialog::lines(const QList<content::BatchOutcome> &outcom
 
 BatchOutcomeDialog::BatchOutcomeDialog(const QString &caption, const QString &summary,
                                        const QList<content::BatchOutcome> &outcomes, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("BatchOutcomeDialog"));
     setWindowTitle(caption);
@@ -44,16 +44,24 @@ BatchOutcomeDialog::BatchOutcomeDialog(const QString &caption, const QString &su
     layout->addWidget(edtList);
     heading->setBuddy(edtList);
 
-    auto *buttons = new QDialogButtonBox(this);
-    btnOpenAll = buttons->addButton(tr("&Open Them"), QDialogButtonBox::ActionRole);
-    btnOpenAll->setObjectName(QStringLiteral("btnOpenAll"));
-    btnOpenAll->hide();
-    btnOpenFolder = buttons->addButton(tr("Open &Folder"), QDialogButtonBox::ActionRole);
-    btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
-    btnOpenFolder->hide();
-    btnClose = buttons->addButton(QDialogButtonBox::Close);
+    m_buttons = new QDialogButtonBox(this);
+    btnClose = m_buttons->addButton(QDialogButtonBox::Close);
     btnClose->setDefault(true);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_buttons);
     resize(640, 360);
+}
+
+QPushButton *BatchOutcomeDialog::addOpenAll()
+{
+    btnOpenAll = m_buttons->addButton(tr("&Open Them"), QDialogButtonBox::ActionRole);
+    btnOpenAll->setObjectName(QStringLiteral("btnOpenAll"));
+    return btnOpenAll;
+}
+
+QPushButton *BatchOutcomeDialog::addOpenFolder()
+{
+    btnOpenFolder = m_buttons->addButton(tr("Open &Folder"), QDialogButtonBox::ActionRole);
+    btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
+    return btnOpenFolder;
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QDialogButtonBox;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -12,16 +13,22 @@ class BatchOutcomeDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // `summary` heads the list; `openAll` (when set) offers the written
-    // files to the desktop, `folder` (when not empty) opens that folder.
+    // `summary` heads the list.
     BatchOutcomeDialog(const QString &caption, const QString &summary, const QList<content::BatchOutcome> &outcomes,
                        QWidget *parent);
 
+    // The buttons that open what was made, added when there is something.
+    QPushButton *addOpenAll();    // "Open Them"
+    QPushButton *addOpenFolder(); // "Open Folder"
+
     QPlainTextEdit *edtList = nullptr;
-    QPushButton *btnOpenAll = nullptr;    // "Open Them"; hidden unless asked for
-    QPushButton *btnOpenFolder = nullptr; // hidden unless asked for
+    QPushButton *btnOpenAll = nullptr;    // null until added
+    QPushButton *btnOpenFolder = nullptr; // null until added
     QPushButton *btnClose = nullptr;
 
     // The lines of the list, for a reader and the tests.
     static QStringList lines(const QList<content::BatchOutcome> &outcomes);
+
+private:
+    QDialogButtonBox *m_buttons = nullptr;
 };

@@ -149,6 +149,9 @@ void LibraryWindow::createControls()
     lvPackages->setWordWrap(true);
     lvPackages->setTextElideMode(Qt::ElideRight);
     lvPackages->setResizeMode(QListView::Adjust);
+    // The items wrap into rows as wide as the view; they never need a
+    // sideways scroll.
+    lvPackages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvPackages->setMovement(QListView::Static);
     lvPackages->setLayoutMode(QListView::Batched);
     lvPackages->setBatchSize(200);
@@ -191,11 +194,13 @@ void LibraryWindow::createControls()
     layout->addLayout(status);
 
     // The grid's menu: the same actions as the buttons, with their keys.
+    // Return and Delete act on the grid only (in the search box they edit
+    // the text); F2 converts from anywhere in the window.
     const auto action = [this](const QString &text, const QKeySequence &key, void (LibraryWindow::*slot)()) {
         auto *made = new QAction(QString(text).remove(u'&'), lvPackages);
         if (!key.isEmpty()) {
             made->setShortcut(key);
-            made->setShortcutContext(Qt::WidgetShortcut);
+            made->setShortcutContext(key == QKeySequence(Qt::Key_F2) ? Qt::WindowShortcut : Qt::WidgetShortcut);
         }
         connect(made, &QAction::triggered, this, slot);
         lvPackages->addAction(made);
@@ -392,9 +397,9 @@ void LibraryWindow::scanDone(int found, int damaged, const QString &error)
     if (!error.isEmpty())
         lblScan->setText(tr("The library's index could not be brought up to date: %1").arg(error));
     else if (damaged > 0)
-        lblScan->setText(tr("%1 packages, %2 of them damaged").arg(found).arg(damaged));
+        lblScan->setText(tr("Packages: %1, damaged: %2").arg(found).arg(damaged));
     else
-        lblScan->setText(tr("%1 packages").arg(found));
+        lblScan->setText(tr("Packages: %1").arg(found));
     reload();
     m_watcher.watch(roots());
     emit scanFinished();
@@ -464,16 +469,14 @@ void LibraryWindow::showOutcome(const QString &caption, const QString &summary,
             written << outcome.written;
     }
     if (offerOpening && !written.isEmpty() && m_setup.shell) {
-        told.btnOpenAll->show();
-        connect(told.btnOpenAll, &QPushButton::clicked, &told, [this, &told, written] {
+        connect(told.addOpenAll(), &QPushButton::clicked, &told, [this, &told, written] {
             for (const QString &path : written)
                 m_setup.shell->open(path, winId());
             told.accept();
         });
     }
     if (!folder.isEmpty() && !written.isEmpty() && m_setup.shell) {
-        told.btnOpenFolder->show();
-        connect(told.btnOpenFolder, &QPushButton::clicked, &told, [this, folder] { m_setup.shell->open(folder, winId()); });
+        connect(told.addOpenFolder(), &QPushButton::clicked, &told, [this, folder] { m_setup.shell->open(folder, winId()); });
     }
     QMetaObject::invokeMethod(this, &LibraryWindow::batchShown, Qt::QueuedConnection);
     told.exec();
@@ -492,7 +495,7 @@ void LibraryWindow::convertSelected()
     const QStringList chosen = selectedPackages();
     if (chosen.isEmpty() || m_batchRunning)
         return;
-    BatchConvertDialog ask(int(chosen.size()), this);
+    BatchConvertDialog ask(chosen, this);
     if (ask.exec() != QDialog::Accepted)
         return;
     const BatchConvertChoice choice = ask.choice();
@@ -562,7 +565,7 @@ void LibraryWindow::convertSelected()
     for (const content::BatchOutcome &outcome : outcomes)
         converted += outcome.error.isEmpty() ? 1 : 0;
     rescan();
-    showOutcome(caption, tr("%1 of %2 packages were converted.").arg(converted).arg(chosen.size()), outcomes, true,
+    showOutcome(caption, tr("Converted: %1 of %2.").arg(converted).arg(chosen.size()), outcomes, true,
                 QString());
 }
 
@@ -589,7 +592,7 @@ void LibraryWindow::exportSelected()
     int exported = 0;
     for (const content::BatchOutcome &outcome : outcomes)
         exported += outcome.error.isEmpty() ? 1 : 0;
-    showOutcome(caption, tr("%1 of %2 packages were exported to %3.").arg(exported).arg(chosen.size()).arg(*folder),
+    showOutcome(caption, tr("Exported to %3: %1 of %2.").arg(exported).arg(chosen.size()).arg(*folder),
                 outcomes, false, *folder);
 }
 
@@ -613,7 +616,7 @@ void LibraryWindow::extractSelected()
     for (const content::BatchOutcome &outcome : outcomes)
         extracted += outcome.error.isEmpty() ? 1 : 0;
     showOutcome(caption,
-                tr("The pictures and sounds of %1 of %2 packages were extracted into %3, each into a folder of its own.")
+                tr("Pictures and sounds extracted into %3, each package's into a folder of its own: %1 of %2.")
                     .arg(extracted)
                     .arg(chosen.size())
                     .arg(*folder),
@@ -625,8 +628,11 @@ void LibraryWindow::trashSelected()
     const QStringList chosen = selectedPackages();
     if (chosen.isEmpty() || m_batchRunning)
         return;
-    QMessageBox ask(QMessageBox::Question, windowTitle(),
-                    tr("Move %1 packages to the trash?").arg(chosen.size()), QMessageBox::NoButton, this);
+    // One package is named; many are counted.
+    const QString question = chosen.size() == 1
+                                 ? tr("Move \"%1\" to the trash?").arg(QFileInfo(chosen.first()).fileName())
+                                 : tr("Move these %1 packages to the trash?").arg(chosen.size());
+    QMessageBox ask(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
     ask.setObjectName(QStringLiteral("TrashQuestion"));
     ask.setInformativeText(tr("They can be restored from the desktop's trash."));
     QPushButton *yes = ask.addButton(tr("Move to &Trash"), QMessageBox::AcceptRole);
@@ -646,7 +652,7 @@ void LibraryWindow::trashSelected()
     rescan();
     // Moving to the trash says nothing when it all went.
     if (!failed.isEmpty())
-        showOutcome(caption, tr("%1 of %2 packages could not be moved to the trash.").arg(failed.size()).arg(chosen.size()),
+        showOutcome(caption, tr("Not moved to the trash: %1 of %2.").arg(failed.size()).arg(chosen.size()),
                     failed, false, QString());
     else
         emit batchShown();

@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -247,18 +248,19 @@ void LibraryWindow::reload()
     rebuildGroups();
     selectPackages(chosen);
     updateCount();
-    QStringList paths;
-    // The pictures of what is shown first.
-    for (int row = 0; row < m_filter->rowCount(); ++row)
-        paths << m_filter->index(row, 0).data(LibraryModel::PathRole).toString();
-    for (const content::PackageFacts &facts : m_model->packages()) {
-        if (!m_model->hasPicture(facts.path) && !paths.contains(facts.path))
-            paths << facts.path;
-    }
+    // The pictures still missing, those shown first.
     QStringList missing;
-    for (const QString &path : std::as_const(paths)) {
-        if (!m_model->hasPicture(path))
+    QSet<QString> asked;
+    for (int row = 0; row < m_filter->rowCount(); ++row) {
+        const QString path = m_filter->index(row, 0).data(LibraryModel::PathRole).toString();
+        if (!m_model->hasPicture(path)) {
             missing << path;
+            asked.insert(path);
+        }
+    }
+    for (const content::PackageFacts &facts : m_model->packages()) {
+        if (!m_model->hasPicture(facts.path) && !asked.contains(facts.path))
+            missing << facts.path;
     }
     m_thumbnails->request(missing);
 }
@@ -347,10 +349,11 @@ QStringList LibraryWindow::selectedPackages() const
 
 void LibraryWindow::selectPackages(const QStringList &paths)
 {
+    const QSet<QString> wanted(paths.cbegin(), paths.cend());
     QItemSelection selection;
     for (int row = 0; row < m_filter->rowCount(); ++row) {
         const QModelIndex index = m_filter->index(row, 0);
-        if (paths.contains(index.data(LibraryModel::PathRole).toString()))
+        if (wanted.contains(index.data(LibraryModel::PathRole).toString()))
             selection.select(index, index);
     }
     lvPackages->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

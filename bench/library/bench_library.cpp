@@ -147,14 +147,15 @@ int scan(const QString &dir)
     QElapsedTimer timer;
     timer.start();
     content::PackageIndex index;
+    const qint64 opened = timer.nsecsElapsed();
     const content::PackageIndex::ScanSummary summary = index.scan(roots(dir));
     const qint64 ms = timer.elapsed();
     if (!summary.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(summary.error));
         return 1;
     }
-    std::printf("scan: %d packages, %d read, %d damaged, %lld ms\n", summary.found, summary.read, summary.damaged,
-                ms);
+    std::printf("scan: %d packages, %d read, %d damaged, %lld ms (the database opened in %.1f ms)\n", summary.found,
+                summary.read, summary.damaged, ms, double(opened) / 1e6);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -162,7 +163,10 @@ bool PackageIndex::prepare()
         m_error = query.lastError().text();
         return false;
     };
-    if (!run(QStringLiteral("PRAGMA journal_mode=WAL")) || !run(QStringLiteral("PRAGMA user_version")))
+    // The index is a cache that any scan can make again: a commit need not
+    // wait for the disk beyond what keeps the file whole.
+    if (!run(QStringLiteral("PRAGMA journal_mode=WAL")) || !run(QStringLiteral("PRAGMA synchronous=NORMAL"))
+        || !run(QStringLiteral("PRAGMA user_version")))
         return false;
     const int version = query.next() ? query.value(0).toInt() : 0;
     if (version == schemaVersion)
@@ -252,11 +256,20 @@ PackageIndex::ScanSummary PackageIndex::scan(const QStringList &roots, const Pro
     }
     summary.found = int(found.size());
 
-    // What the index holds of them.
-    QHash<QString, PackageFacts> known;
+    // What the index holds of them: only what tells whether each is still
+    // the package it was.
+    struct Known
+    {
+        Found stamp;
+        bool damaged = false;
+        bool readAgain = false; // its reading failed for a reason of the moment (no private folder)
+    };
+    QHash<QString, Known> known;
     {
         QSqlQuery query(db);
-        query.prepare(QString::fromLatin1(selectColumns) + QStringLiteral(" WHERE path > ? AND path < ?"));
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT path, size, modified, damaged, problem != '' FROM packages "
+                                     "WHERE path > ? AND path < ?"));
         for (const QString &root : cleanRoots) {
             query.addBindValue(rangeStart(root));
             query.addBindValue(rangeEnd(root));
@@ -265,8 +278,10 @@ PackageIndex::ScanSummary PackageIndex::scan(const QStringList &roots, const Pro
                 return summary;
             }
             while (query.next()) {
-                PackageFacts facts = factsFrom(query);
-                known.insert(facts.path, std::move(facts));
+                const bool damaged = query.value(3).toBool();
+                known.insert(platform::decodeFileName(query.value(0).toByteArray()),
+                             {{query.value(1).toLongLong(), query.value(2).toLongLong()}, damaged,
+                              !damaged && query.value(4).toBool()});
             }
         }
     }
@@ -274,10 +289,8 @@ PackageIndex::ScanSummary PackageIndex::scan(const QStringList &roots, const Pro
     QStringList toRead;
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
         const auto entry = known.constFind(it.key());
-        // An entry whose reading failed for a reason of the moment (no
-        // private folder) is read again.
-        if (entry == known.cend() || entry->size != it->size || entry->modified != it->modified
-            || (!entry->damaged && !entry->problem.isEmpty()))
+        if (entry == known.cend() || entry->stamp.size != it->size || entry->stamp.modified != it->modified
+            || entry->readAgain)
             toRead << it.key();
         else if (entry->damaged)
             ++summary.damaged;
@@ -288,7 +301,9 @@ PackageIndex::ScanSummary PackageIndex::scan(const QStringList &roots, const Pro
     // component loads the cabinet module for each package and lets it go
     // after; held here for the whole scan, each load is a count, not a
     // mapping and relocation of the module and its libraries.
-    const platform::CabinetLibrary heldModule(platform::CabinetLibrary::defaultPath());
+    std::optional<platform::CabinetLibrary> heldModule;
+    if (!toRead.isEmpty())
+        heldModule.emplace(platform::CabinetLibrary::defaultPath());
     std::vector<PackageFacts> read(static_cast<size_t>(toRead.size()));
     std::vector<char> done(read.size(), 0);
     std::atomic<qsizetype> next = 0;
@@ -316,6 +331,11 @@ PackageIndex::ScanSummary PackageIndex::scan(const QStringList &roots, const Pro
         worker.join();
     summary.cancelled = stop;
 
+    // Nothing read and nothing gone: the database stays as it is.
+    const bool anythingGone = std::any_of(known.keyBegin(), known.keyEnd(),
+                                          [&found](const QString &path) { return !found.contains(path); });
+    if (toRead.isEmpty() && !anythingGone)
+        return summary;
     if (!db.transaction()) {
         summary.error = db.lastError().text();
         return summary;

@@ -77,8 +77,8 @@ second_ms=$(ms "$start" "$(now)")
 rm -rf "$XDG_CACHE_HOME/quillbox"
 first=$("$BIN/bench_library" scan "$COLLECTION")
 second=$("$BIN/bench_library" scan "$COLLECTION")
-first_scan_ms=$(echo "$first" | sed -n 's/.* \([0-9]*\) ms$/\1/p')
-second_scan_ms=$(echo "$second" | sed -n 's/.* \([0-9]*\) ms$/\1/p')
+first_scan_ms=$(echo "$first" | sed -n 's/.*damaged, \([0-9]*\) ms.*/\1/p')
+second_scan_ms=$(echo "$second" | sed -n 's/.*damaged, \([0-9]*\) ms.*/\1/p')
 echo "cabextract -l, once per package: $cabextract_ms ms for ${#packages[@]} packages"
 echo "quillbox-cli library, first run:  $first_ms ms; second run, nothing changed: $second_ms ms (each with the program's start)"
 echo "the index on a start: first $first_scan_ms ms [$first]; second $second_scan_ms ms [$second]"

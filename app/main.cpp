@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
     const SettingsLocation settings = locateSettings(platform::dataFolder());
     createSettingsFolders(settings);
     SingleInstance instance(settings.workingFolder);
-    if (const int code = claimWorkingFolder(instance, commandLine.packagePath); code >= 0)
+    if (const int code = claimWorkingFolder(instance, commandLine.packagePath, commandLine.library); code >= 0)
         return code;
     // Made before the first window and ended after the last one, so every
     // message of the cabinet component reaches a real box.
@@ -112,6 +112,8 @@ int main(int argc, char *argv[])
     mainWindow.setRecentFileSink(platform::addRecentFile);
     auto *handOver = new PackageHandOver(mainWindow);
     QObject::connect(&instance, &SingleInstance::requested, handOver, &PackageHandOver::request);
+    QObject::connect(&instance, &SingleInstance::libraryRequested, &mainWindow,
+                     [&mainWindow] { mainWindow.libraryAction().show(); });
     if (!commandLine.packagePath.isEmpty())
         handOver->request(commandLine.packagePath);
     if (commandLine.library)

@@ -27,7 +27,7 @@ QString helpText(const QString &program)
                "  -h, --help     Show this help and exit.\n"
                "  -v, --version  Show the version and exit.\n"
                "  --library      Open the library of every package beside the window, as\n"
-               "                 Ctrl+L does.\n"
+               "                 Ctrl+L does (in the Quillbox that already runs, if one does).\n"
                "  --no-sandbox   As root, show packages with the web renderer's sandbox\n"
                "                 switched off (it cannot run as root).  Quillbox refuses\n"
                "                 to run as root without it: a hostile package could then\n"

@@ -20,6 +20,7 @@ namespace {
 // newline, or bytes that are no UTF-8 (filenames.h).
 constexpr char openCommand[] = "OPEN ";
 constexpr char raiseCommand[] = "RAISE";
+constexpr char libraryCommand[] = "LIBRARY";
 constexpr char answer[] = "OK\n";
 // A first copy that has the lock but does not listen yet is given this long.
 constexpr int connectWindowMs = 5000;
@@ -83,7 +84,7 @@ SingleInstance::~SingleInstance()
     m_server.close();
 }
 
-SingleInstance::Role SingleInstance::claim(const QString &packagePath, QString *error)
+SingleInstance::Role SingleInstance::claim(const QString &packagePath, QString *error, bool library)
 {
     const QDeadlineTimer deadline(connectWindowMs);
     while (true) {
@@ -93,7 +94,7 @@ SingleInstance::Role SingleInstance::claim(const QString &packagePath, QString *
         // cannot unpack.
         if (m_lock || errno != EWOULDBLOCK)
             return listen(error) ? Role::First : Role::Failed;
-        if (handOver(packagePath, error))
+        if (handOver(packagePath, error, library))
             return Role::HandedOver;
         if (deadline.hasExpired())
             return Role::Failed;
@@ -110,7 +111,7 @@ bool SingleInstance::listen(QString *error)
     return false;
 }
 
-bool SingleInstance::handOver(const QString &packagePath, QString *error)
+bool SingleInstance::handOver(const QString &packagePath, QString *error, bool library)
 {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
@@ -121,9 +122,10 @@ bool SingleInstance::handOver(const QString &packagePath, QString *error)
                          .arg(socket.errorString());
         return false;
     }
-    const QByteArray request = packagePath.isEmpty()
-                                   ? QByteArray(raiseCommand) + '\n'
-                                   : QByteArray(openCommand) + platform::encodeFileName(packagePath).toPercentEncoding() + '\n';
+    // One request a start: a package to select wins over the library.
+    const QByteArray request = !packagePath.isEmpty()
+                                   ? QByteArray(openCommand) + platform::encodeFileName(packagePath).toPercentEncoding() + '\n'
+                                   : QByteArray(library ? libraryCommand : raiseCommand) + '\n';
     socket.write(request);
     socket.flush();
     if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(answerWaitMs)) {
@@ -160,17 +162,21 @@ void SingleInstance::serve(QLocalSocket *socket)
         socket->write(answer);
         socket->flush();
         socket->disconnectFromServer();
-        if (line == raiseCommand)
+        if (line == raiseCommand) {
             emit requested(QString());
-        else if (line.startsWith(openCommand))
+        } else if (line == libraryCommand) {
+            emit requested(QString());
+            emit libraryRequested();
+        } else if (line.startsWith(openCommand)) {
             emit requested(platform::decodeFileName(QByteArray::fromPercentEncoding(line.mid(int(sizeof openCommand) - 1))));
+        }
     });
 }
 
-int claimWorkingFolder(SingleInstance &instance, const QString &packagePath)
+int claimWorkingFolder(SingleInstance &instance, const QString &packagePath, bool library)
 {
     QString error;
-    switch (instance.claim(packagePath, &error)) {
+    switch (instance.claim(packagePath, &error, library)) {
     case SingleInstance::Role::First:
         return -1;
     case SingleInstance::Role::HandedOver:

@@ -30,9 +30,10 @@ public:
     explicit SingleInstance(const QString &workingFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock, or hands `packagePath` (empty: just raise the window)
-    // to the copy that holds it.  `error` says why when Failed.
-    Role claim(const QString &packagePath, QString *error = nullptr);
+    // Takes the lock, or hands `packagePath` (empty: just raise the window,
+    // and with `library` open its library) to the copy that holds it.
+    // `error` says why when Failed.
+    Role claim(const QString &packagePath, QString *error = nullptr, bool library = false);
 
     QString lockPath() const { return platform::FolderLock::lockFileOf(m_folder); }
     QString socketName() const { return m_socketName; }
@@ -41,10 +42,12 @@ signals:
     // A later start asked this one to come forward and, when `packagePath`
     // is not empty, to select that package.
     void requested(const QString &packagePath);
+    // A later start asked this one to come forward with its library.
+    void libraryRequested();
 
 private:
     bool listen(QString *error);
-    bool handOver(const QString &packagePath, QString *error);
+    bool handOver(const QString &packagePath, QString *error, bool library);
     void serve(class QLocalSocket *socket);
 
     QString m_folder; // canonical
@@ -55,5 +58,6 @@ private:
 
 // main()'s use: claims the working folder for this start.  Returns -1 when
 // this copy goes on; else the exit code of a start that handed `packagePath`
-// over (0) or could not (1, with a message on stderr).
-int claimWorkingFolder(SingleInstance &instance, const QString &packagePath);
+// (or, without one, the wish for the library) over (0) or could not (1, with
+// a message on stderr).
+int claimWorkingFolder(SingleInstance &instance, const QString &packagePath, bool library = false);

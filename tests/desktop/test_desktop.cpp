@@ -322,6 +322,20 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsPathToTheFirstAndEnds)
     ASSERT_TRUE(requests.size() == 2 || requests.wait(5000));
     EXPECT_EQ(requests.at(1).at(0).toString(), QString());
 
+    // "quillbox --library" while one runs: that one comes forward with its
+    // library; a package named beside it is what the request carries.
+    QSignalSpy libraries(&first, &SingleInstance::libraryRequested);
+    SingleInstance library(working());
+    ASSERT_EQ(library.claim(QString(), nullptr, true), SingleInstance::Role::HandedOver);
+    ASSERT_TRUE(libraries.size() == 1 || libraries.wait(5000));
+    ASSERT_TRUE(requests.size() == 3 || requests.wait(5000));
+    EXPECT_EQ(requests.at(2).at(0).toString(), QString());
+    SingleInstance both(working());
+    ASSERT_EQ(both.claim(path, nullptr, true), SingleInstance::Role::HandedOver);
+    ASSERT_TRUE(requests.size() == 4 || requests.wait(5000));
+    EXPECT_EQ(requests.at(3).at(0).toString(), path);
+    EXPECT_EQ(libraries.size(), 1);
+
     // Another working folder is another Quillbox.
     const QString elsewhere = m_dir.filePath(QStringLiteral("other/Working"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));

@@ -453,6 +453,9 @@ QList<content::BatchOutcome> LibraryWindow::runBatch(const QString &caption, con
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
+    // The loop also ends when the program is asked to quit: the package on
+    // its way is finished, no other is begun.
+    *stop = true;
     worker.join();
     // What the worker posted after the loop ended.
     QCoreApplication::sendPostedEvents(&loop);

@@ -22,3 +22,16 @@ use_bench_corpus() {
     python3 "${QUILLBOX_SHARED_DIR:-$1/../shared}/bench/make-corpus.py" "$CORPUS"
   fi
 }
+
+# Ends every process started with XDG_RUNTIME_DIR=$1: the thumbnailer's page
+# service runs on in the benchmark's runtime folder after the benchmark.
+# Usage: end_processes_of_runtime DIR
+end_processes_of_runtime() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    if grep -qz "^XDG_RUNTIME_DIR=$1\$" "$environ" 2>/dev/null; then
+      pid=${environ#/proc/}
+      kill -TERM "${pid%/environ}" 2>/dev/null || true
+    fi
+  done
+}

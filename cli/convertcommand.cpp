@@ -10,6 +10,7 @@
 #include "content/clientdatafolder.h"
 #include "content/convertpackage.h"
 #include "content/kinds.h"
+#include "content/parallel.h"
 #include "content/selectpackage.h"
 #include "content/texts.h"
 #include "platform/files/filenames.h"
@@ -28,8 +29,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace cli {
 
@@ -172,23 +171,14 @@ PackageOutcome convertOne(const NamedPath &named, const ConvertOptions &options,
 int convertAll(const QList<NamedPath> &packages, const ConvertOptions &options, Services &services)
 {
     BatchProgress progress(static_cast<int>(packages.size()), BatchProgress::stdoutIsTerminal());
-    std::atomic<int> next = 0;
     std::atomic<int> failures = 0;
-    const auto work = [&] {
-        for (int i = next++; i < packages.size(); i = next++) {
-            const PackageOutcome outcome = convertOne(packages.at(i), options, services);
-            if (!outcome.error.isEmpty())
-                ++failures;
-            progress.finished(outcome.line, outcome.error);
-        }
-    };
-    const int threads = std::min<int>(options.jobs, static_cast<int>(packages.size()));
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread &worker : workers)
-        worker.join();
+    content::forEachOnThreads(int(packages.size()), options.jobs, [&](int i) {
+        const PackageOutcome outcome = convertOne(packages.at(i), options, services);
+        if (!outcome.error.isEmpty())
+            ++failures;
+        progress.finished(outcome.line, outcome.error);
+        return true;
+    });
     return failures;
 }
 

@@ -34,13 +34,7 @@ export XDG_CACHE_HOME=$WORK/cache XDG_RUNTIME_DIR=$WORK/run XDG_CONFIG_HOME=$WOR
 export QUILLBOX_REGISTRY=$WORK/registry.reg QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 cleanup() {
-  # The thumbnailer's page service runs on in the benchmark's runtime folder.
-  for environ in /proc/[0-9]*/environ; do
-    if grep -qz "^XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR\$" "$environ" 2>/dev/null; then
-      pid=${environ#/proc/}
-      kill -TERM "${pid%/environ}" 2>/dev/null || true
-    fi
-  done
+  end_processes_of_runtime "$XDG_RUNTIME_DIR"
   rm -rf "$WORK"
 }
 trap cleanup EXIT

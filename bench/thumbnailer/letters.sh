@@ -50,12 +50,7 @@ RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/quillbox-bench-runtime-XXXXXX")
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/quillbox-bench-letters-XXXXXX")
 chmod 700 "$RUNTIME"
 cleanup() {
-  for environ in /proc/[0-9]*/environ; do
-    if grep -qz "^XDG_RUNTIME_DIR=$RUNTIME\$" "$environ" 2>/dev/null; then
-      pid=${environ#/proc/}
-      kill -TERM "${pid%/environ}" 2>/dev/null || true
-    fi
-  done
+  end_processes_of_runtime "$RUNTIME"
   rm -rf "$RUNTIME" "$OUT"
 }
 trap cleanup EXIT

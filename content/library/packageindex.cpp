@@ -2,6 +2,7 @@
 
 #include "content/clientdatafolder.h"
 #include "content/kinds.h"
+#include "content/parallel.h"
 #include "content/selectpackage.h"
 #include "platform/cabinet/cabinetlibrary.h"
 #include "platform/files/filenames.h"
@@ -20,10 +21,8 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include <atomic>
 #include <optional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace content {
@@ -306,30 +305,21 @@ PackageIndex::ScanSummary PackageIndex::scan(const QStringList &roots, const Pro
         heldModule.emplace(platform::CabinetLibrary::defaultPath());
     std::vector<PackageFacts> read(static_cast<size_t>(toRead.size()));
     std::vector<char> done(read.size(), 0);
-    std::atomic<qsizetype> next = 0;
-    std::atomic<bool> stop = false;
     std::mutex progressMutex;
     int finished = 0;
-    const auto work = [&] {
-        for (qsizetype i = next++; i < toRead.size() && !stop; i = next++) {
-            read[size_t(i)] = readPackageFacts(toRead.at(i));
-            done[size_t(i)] = 1;
-            const std::lock_guard lock(progressMutex);
-            ++finished;
-            if (progress && !progress(finished, int(toRead.size())))
-                stop = true;
-        }
-    };
+    bool stopped = false;
     if (threads <= 0)
         threads = std::max(1, QThread::idealThreadCount());
-    threads = std::min<int>(threads, std::max<int>(1, int(toRead.size())));
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread &worker : workers)
-        worker.join();
-    summary.cancelled = stop;
+    forEachOnThreads(int(toRead.size()), threads, [&](int i) {
+        read[size_t(i)] = readPackageFacts(toRead.at(i));
+        done[size_t(i)] = 1;
+        const std::lock_guard lock(progressMutex);
+        ++finished;
+        if (progress && !progress(finished, int(toRead.size())))
+            stopped = true;
+        return !stopped;
+    });
+    summary.cancelled = stopped;
 
     // Nothing read and nothing gone: the database stays as it is.
     const bool anythingGone = std::any_of(known.keyBegin(), known.keyEnd(),

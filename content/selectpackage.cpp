@@ -247,6 +247,20 @@ QStringList displayedNames(const QStringList &names)
     return shown;
 }
 
+} // namespace
+
+bool packageAtFault(const TCABFile &cabinet)
+{
+    const TCABFile::Failure failure = cabinet.LastFailure();
+    const int code = cabinet.LastLibraryError();
+    const bool damaged = failure == TCABFile::Failure::LibraryError && code != FDIERROR_TARGET_FILE
+                         && code != FDIERROR_ALLOC_FAIL;
+    return damaged || failure == TCABFile::Failure::NotCabinet || failure == TCABFile::Failure::Aborted
+           || (failure == TCABFile::Failure::None && !cabinet.NotExtracted().isEmpty());
+}
+
+namespace {
+
 // What the component could not read, for the program state and the user.  A
 // file that is no cabinet (or cannot be opened) is answered with empty fields
 // and no message, as before; a package that broke off while it was read is
@@ -272,8 +286,7 @@ UnpackReport reportOf(const TCABFile &cabinet, const QString &working)
     if (!notRead.isEmpty())
         problem << translated(notReadText) + u' ' + boundedList(displayedNames(notRead)).join(QStringLiteral(", "));
     report.problem = problem.join(u' ');
-    report.packageAtFault = damaged || failure == TCABFile::Failure::NotCabinet || failure == TCABFile::Failure::Aborted
-                            || (failure == TCABFile::Failure::None && !notRead.isEmpty());
+    report.packageAtFault = packageAtFault(cabinet);
     if (failure != TCABFile::Failure::LibraryError && failure != TCABFile::Failure::Aborted)
         return report;
     // Where the disk or the folder failed, that is what the user is told.

@@ -97,6 +97,11 @@ struct SelectResult
 // `warnings` and `selectionProblem`.
 SelectResult selectPackage(const SelectRequest &request, TCABFile &cabinet);
 
+// Whether what the component's last Decompress fell short of is the
+// package's own fault (damaged, no cabinet, beyond the limits, names it may
+// not use) rather than the disk's, the memory's or the cabinet module's.
+bool packageAtFault(const TCABFile &cabinet);
+
 // The copy of the package in the working folder: the name less its last three
 // characters followed by "cab" (summer.imf gives summer.cab, photo.jpeg gives
 // photo.jcab, a name of three characters or fewer gives "cab").

@@ -5,6 +5,7 @@
 #include "content/kinds.h"
 #include "content/packagedescription.h"
 #include "content/privatefolder.h"
+#include "content/selectpackage.h"
 #include "platform/files/foldertree.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,9 @@ PackageFacts readPackageFacts(const QString &path)
     cabinet.setCABFile(path);
     cabinet.setTargetPath(folder.path());
     if (!cabinet.Decompress() || cabinet.LastFailure() != TCABFile::Failure::None) {
-        facts.damaged = true;
+        // A full disk or a missing cabinet module is no damage: the problem
+        // is kept, and the package is read again on the next scan.
+        facts.damaged = packageAtFault(cabinet);
         facts.problem = cabinet.ErrorString();
         if (facts.problem.isEmpty())
             facts.problem = QCoreApplication::translate("content", "It could not be read whole.");

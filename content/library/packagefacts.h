@@ -14,7 +14,8 @@ struct PackageFacts
     qint64 size = 0;
     qint64 modified = 0; // milliseconds since the epoch
     // The package could not be read whole (cut short, a bad checksum, not a
-    // cabinet, beyond the limits); `problem` says why.
+    // cabinet, beyond the limits); `problem` says why.  A problem without
+    // damage was the machine's (a full disk): the package is read again.
     bool damaged = false;
     QString problem;
 

@@ -1,7 +1,7 @@
-// Convert killed at random moments: whatever moment the kill comes, the
-// client's folder holds the original package or the whole new one, never a
-// piece of a package under a package's name, and the registry store stays a
-// registry store.  Once with the working folder on another file system than
+// Convert, and the library's index, killed at random moments.  Convert:
+// whatever moment the kill comes, the client's folder holds the original
+// package or the whole new one, never a piece of a package under a package's
+// name, and the registry store stays a registry store.  Once with the working folder on another file system than
 // the client's (a tmpfs in a private mount namespace, as a desktop's runtime
 // folder is), once on the same one.
 #include "clitestsupport.h"
@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -198,5 +201,151 @@ const KillCase killCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Kills, ConvertKilled, ::testing::ValuesIn(killCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The library's index killed at random moments while it reads a collection:
+// the packages are only read, never touched, and whatever the kill left of
+// the index (a transaction cut off, a database in the middle of a write),
+// the next run brings it up to date and lists every package whole.
+TEST(LibraryKilled, ThePackagesStayAsTheyWereAndTheNextRunListsThemAll)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment environment = environmentFor(home.path());
+    const QString letters = home.filePath(QStringLiteral("collection/Letter"));
+    QDir().mkpath(letters);
+    constexpr int count = 150;
+    for (int i = 0; i < count; ++i) {
+        QByteArray picture(40000 + i * 300, Qt::Uninitialized);
+        for (qsizetype b = 0; b < picture.size(); ++b)
+            picture[b] = char(QRandomGenerator::global()->bounded(256));
+        makePackage(letters + QStringLiteral("/p%1.imf").arg(i, 3, 10, QChar(u'0')),
+                    {{QStringLiteral("Content.ini"),
+                      contentIni(QStringLiteral("Kills"), QStringLiteral("Package %1").arg(i), QString::number(i))},
+                     {QStringLiteral("picture.gif"), picture}});
+    }
+    const Files before = filesBelow(letters);
+    const QString cli = QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli");
+    const QStringList arguments{QStringLiteral("library"), QStringLiteral("--json"), letters};
+    const QString database = home.filePath(QStringLiteral("cache/quillbox/library.sqlite"));
+
+    // How long a first run takes here, so the kills spread over it.
+    QElapsedTimer timer;
+    timer.start();
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(cli, arguments);
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const qint64 takesMs = std::max<qint64>(timer.elapsed(), 50);
+
+    constexpr int kills = 30;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE(round);
+        // Most rounds on no index, some on one half written by the last kill.
+        if (round % 3 != 2) {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(database + QLatin1String(suffix));
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(cli, arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        process.waitForFinished(int(QRandomGenerator::global()->bounded(takesMs * 12 / 10 + 1)));
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(10000);
+        }
+    }
+    EXPECT_EQ(filesBelow(letters), before) << "the index only reads packages";
+
+    QProcess last;
+    last.setProcessEnvironment(environment);
+    last.start(cli, arguments);
+    ASSERT_TRUE(last.waitForFinished(120000));
+    EXPECT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
+    const QJsonArray listed = QJsonDocument::fromJson(last.readAllStandardOutput()).array();
+    ASSERT_EQ(listed.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject entry = listed.at(i).toObject();
+        EXPECT_EQ(entry.value(QStringLiteral("title")).toString(), QStringLiteral("Package %1").arg(i));
+        EXPECT_FALSE(entry.value(QStringLiteral("damaged")).toBool()) << entry.value(QStringLiteral("problem")).toString().toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The library's index on a full disk: where the private folders cannot hold
+// a package, no package is taken for damaged, and the next run with room
+// reads them all; where the index itself cannot be written, the run says so
+// and fails.  The packages are never touched.  Each full disk is a small
+// tmpfs in a private mount namespace.
+TEST(LibraryOnAFullDisk, NothingIsTakenForDamagedAndTheNextRunReadsItAll)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "a private mount namespace needs root and unshare";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment environment = environmentFor(home.path());
+    const QString letters = home.filePath(QStringLiteral("collection/Letter"));
+    QDir().mkpath(letters);
+    constexpr int count = 20;
+    for (int i = 0; i < count; ++i) {
+        QByteArray picture(60000, Qt::Uninitialized);
+        for (qsizetype b = 0; b < picture.size(); ++b)
+            picture[b] = char(QRandomGenerator::global()->bounded(256));
+        makePackage(letters + QStringLiteral("/p%1.imf").arg(i, 2, 10, QChar(u'0')),
+                    {{QStringLiteral("Content.ini"),
+                      contentIni(QStringLiteral("Full"), QStringLiteral("Package %1").arg(i), QString::number(i))},
+                     {QStringLiteral("picture.gif"), picture}});
+    }
+    const Files before = filesBelow(letters);
+    const QString cli = QStringLiteral(QUILLBOX_BIN_DIR "/quillbox-cli");
+    const auto runOnTmpfs = [&](const QString &folder, const char *size) {
+        QDir().mkpath(folder);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("unshare"),
+                      {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("mount -t tmpfs -o size=%1,mode=700 tmpfs \"$0\" && exec \"$@\"").arg(QLatin1String(size)),
+                       folder, cli, QStringLiteral("library"), QStringLiteral("--json"), letters});
+        process.waitForFinished(120000);
+        return std::make_pair(process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).array());
+    };
+
+    // The private folders (in the runtime folder) have room for no package.
+    const auto [status, listed] = runOnTmpfs(environment.value(QStringLiteral("XDG_RUNTIME_DIR")), "16k");
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(listed.size(), count);
+    for (const QJsonValue &entry : listed) {
+        EXPECT_FALSE(entry.toObject().value(QStringLiteral("damaged")).toBool());
+        EXPECT_FALSE(entry.toObject().value(QStringLiteral("problem")).toString().isEmpty())
+            << "what could not be read says why";
+    }
+
+    // The index's own folder has no room.
+    const auto [fullStatus, fullListed] = runOnTmpfs(home.filePath(QStringLiteral("cache")), "8k");
+    EXPECT_EQ(fullStatus, 1);
+
+    // With room again, every package is read, whole.
+    QProcess last;
+    last.setProcessEnvironment(environment);
+    last.start(cli, {QStringLiteral("library"), QStringLiteral("--json"), letters});
+    ASSERT_TRUE(last.waitForFinished(120000));
+    EXPECT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
+    const QJsonArray read = QJsonDocument::fromJson(last.readAllStandardOutput()).array();
+    ASSERT_EQ(read.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject entry = read.at(i).toObject();
+        EXPECT_EQ(entry.value(QStringLiteral("title")).toString(), QStringLiteral("Package %1").arg(i));
+        EXPECT_TRUE(entry.value(QStringLiteral("problem")).isNull());
+    }
+    EXPECT_EQ(filesBelow(letters), before);
+}
 
 } // namespace
